@@ -1,0 +1,40 @@
+// Action code: references, conditions, state words and statements.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quv {
+
+struct Context;
+
+// name ["." member]: the target text of the reference at token "index";
+// "index" moves past it (by 1, or by 3 for a member).
+std::string translate_reference(Context& c, int& index);
+
+// part {("und"|"oder") part}, part = ["/"] "(" simple ")": appends the
+// target expression to the chunk. "negate" (for "bed") negates every part
+// and exchanges the joiners.
+void translate_condition(Context& c, int& index, bool negate);
+std::string_view translate_operator(std::string_view op, bool negated);
+
+// Reads statement lines up to and including "endeausf" and appends one
+// target line per statement to the current chunk, then CHUNK_END.
+void translate_statements(Context& c);
+// The one-line statement "keyword" with its arguments from "index" on,
+// ended by CHUNK_NEWLINE; false, with nothing appended, for any other word.
+bool translate_simple_statement(Context& c, std::string_view keyword, int& index);
+
+// State words: "offen" 2, "geschlossen" 3, "abgeschlossen" 4, "ein" 5,
+// "aus" 6, every other word 0.
+using StateCode = uint8_t;
+StateCode state_code(std::string_view word);
+// The Latin-1 target phrase of a state code 2..6.
+std::string_view state_phrase(StateCode code);
+
+int32_t parse_number(std::string_view text);
+std::string format_number(int32_t value);
+std::string indent_tabs(int count);
+
+}  // namespace quv

@@ -1,0 +1,143 @@
+// Conditions of action code: parts in brackets joined by "und" and "oder",
+// each an optional "/" and a simple condition, written as a flat target
+// expression of predicates joined by "&&" and "||".
+#include <string>
+#include <string_view>
+
+#include "code/code.h"
+#include "context.h"
+#include "names/name_table.h"
+#include "output/chunks.h"
+#include "scanner/scanner.h"
+
+namespace quv {
+
+std::string_view translate_operator(std::string_view op, bool negated) {
+  struct Op { std::string_view source, plain, negated; };
+  static constexpr Op kOps[] = {
+      {"=", "==", "!="},   {"<", "<", ">="},    {">", ">", "<="},
+      {"in", "in", "nichtin"}, {"auf", "in", "nichtin"},
+      {"hat", "hat", "hatnicht"}, {"ist", "ist", "istnicht"},
+  };
+  for (const Op& o : kOps)
+    if (o.source == op) return negated ? o.negated : o.plain;
+  return op;  // not an operator word: stands for itself
+}
+
+namespace {
+
+bool is_comparison(std::string_view t) {
+  if (t.empty()) return false;
+  return t[0] == '<' || t[0] == '=' || t[0] == '>' || t == "in" || t == "auf" || t == "hat";
+}
+
+// The simple condition at "i", with the part's own negation "n".
+void simple_condition(Context& c, int& i, bool n) {
+  std::string_view first = token_text(c, i);
+  if (first == "proz") {  // proz R
+    ++i;
+    append_text(c, n ? "Zufall(100) >= " : "Zufall(100) < ");
+    append_text(c, translate_reference(c, i));
+    return;
+  }
+  if (first == "meta") {  // meta R
+    ++i;
+    std::string r = translate_reference(c, i);
+    if (n) append_byte(c, '!');
+    append_text(c, "LeseEintrag(");
+    append_text(c, r);
+    append_text(c, ", ist_Meta)");
+    return;
+  }
+  if (first == "licht_in") {  // licht_in R
+    ++i;
+    std::string r = translate_reference(c, i);
+    if (n) append_byte(c, '!');
+    append_text(c, "bekommt_Licht(");
+    append_text(c, r);
+    append_byte(c, ')');
+    return;
+  }
+  std::string a = translate_reference(c, i);
+  std::string_view t = token_text(c, i);
+  if (is_comparison(t)) {  // A op B
+    std::string_view op = translate_operator(t, n);
+    ++i;
+    std::string b = translate_reference(c, i);
+    append_text(c, a);
+    append_byte(c, ' ');
+    append_text(c, op);
+    append_byte(c, ' ');
+    append_text(c, b);
+    return;
+  }
+  if (t == ")") {  // A
+    if (n) append_byte(c, '!');
+    append_text(c, a);
+    return;
+  }
+  if (t == "hier") {  // A hier: visible to the player
+    append_text(c, "nicht_sichtbar(");
+    append_text(c, a);
+    append_text(c, n ? ")" : ")==0");
+    return;
+  }
+  if (t == "beimir") {  // A beimir: carried by the player
+    append_text(c, a);
+    append_text(c, n ? " nichtin Spieler" : " in Spieler");
+    return;
+  }
+  if (StateCode s = state_code(t)) {  // A offen|geschlossen|abgeschlossen|ein|aus
+    // "offen" and "aus" are the negations of "geschlossen" and "ein".
+    bool inverse = (s == 2 || s == 6) != n;
+    append_text(c, a);
+    append_text(c, inverse ? " istnicht" : " ist");
+    append_text(c, s >= 5 ? " eingeschaltet" : s == 4 ? " abgeschlossen" : " geschlossen");
+    return;
+  }
+  NameKind kind = lookup_kind(c, t);
+  std::string r = translate_reference(c, i);
+  if (kind == KIND_CLASS) {  // A class
+    if (n) append_byte(c, '!');
+    append_byte(c, '(');
+    append_text(c, a);
+    append_text(c, " beerbt ");
+    append_text(c, r);
+    append_byte(c, ')');
+  } else if (kind == KIND_STATE) {  // A statename
+    append_text(c, a);
+    append_text(c, ".Zustand ");
+    append_text(c, translate_operator("=", n));
+    append_byte(c, ' ');
+    append_text(c, r);
+  } else {  // A attribute
+    append_text(c, a);
+    append_byte(c, ' ');
+    append_text(c, translate_operator("ist", n));
+    append_byte(c, ' ');
+    append_text(c, r);
+  }
+}
+
+}  // namespace
+
+// [/] ( simple ) {und|oder [/] ( simple )}
+void translate_condition(Context& c, int& index, bool negate) {
+  const int count = c.line.token_count;
+  for (;;) {
+    bool n = negate;
+    if (token_text(c, index) == "/") { n = !n; ++index; }
+    ++index;  // the opening bracket, not looked at
+    simple_condition(c, index, n);
+    // Whatever stands before the closing bracket is skipped.
+    while (index <= count && token_text(c, index) != ")") ++index;
+    if (index <= count) ++index;
+    std::string_view joiner = index <= count ? token_text(c, index) : std::string_view();
+    if (joiner == "und") append_text(c, negate ? " || " : " && ");
+    else if (joiner == "oder") append_text(c, negate ? " && " : " || ");
+    else return;
+    ++index;
+  }
+}
+
+}  // namespace quv

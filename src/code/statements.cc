@@ -1,0 +1,223 @@
+// The statement translator: reads the lines of action code up to "endeausf"
+// and writes one target line per statement into the current chunk, blocks
+// shown by braces and by one CHUNK_INDENT per open block.
+#include <string>
+#include <string_view>
+
+#include "code/code.h"
+#include "context.h"
+#include "names/name_table.h"
+#include "output/chunks.h"
+#include "scanner/scanner.h"
+#include "texts/texts.h"
+
+namespace quv {
+
+std::string indent_tabs(int count) { return std::string(count, static_cast<char>(CHUNK_INDENT)); }
+
+namespace {
+
+struct StatementState {
+  int index = 1;
+  int level = 0;
+  bool same_line = false;    // the next statement starts at "index" of this line
+  bool first_label = true;   // no label line yet since the start or the last "jenach"
+};
+
+// Reads the next line; false at the end of the source, where the list ends
+// and the reader's "#end" is left for the caller.
+bool next_line(Context& c, StatementState& s) {
+  scan_line(c);
+  s.index = 1;
+  if (!c.at_end_of_file) return true;
+  append_byte(c, CHUNK_END);
+  c.repeat_line = true;
+  return false;
+}
+
+void newline(Context& c) { append_byte(c, CHUNK_NEWLINE); }
+
+// The indentation bytes of "level", appended without building a string.
+void indent(Context& c, int level) {
+  for (int k = 0; k < level; ++k) append_byte(c, CHUNK_INDENT);
+}
+
+// A closing line stands one step further out than the block it closes.
+void close_block(Context& c, StatementState& s) {
+  if (s.level == 0) return;
+  --s.level;
+  take_back_byte(c);
+}
+
+// ( LABEL ... ) [statement]: the last token of the line is never a label.
+void label_line(Context& c, StatementState& s) {
+  if (!s.first_label && s.level > 0) --s.level;
+  indent(c, s.level);
+  ++s.index;
+  for (bool first = true; s.index < c.line.token_count && token_text(c, s.index) != ")";
+       first = false, ++s.index) {
+    if (!first) append_text(c, ", ");
+    append_text(c, translate_name(c, token_text(c, s.index)));
+  }
+  ++s.level;
+  ++s.index;
+  append_byte(c, ':');
+  newline(c);
+  s.first_label = false;
+}
+
+// wenn ( ... ) dann / wenn ( ... ) statement; false at the end of the source.
+bool if_statement(Context& c, StatementState& s) {
+  append_text(c, "wenn (");
+  translate_condition(c, s.index, false);
+  append_byte(c, ')');
+  if (token_text(c, s.index) == "dann") {
+    append_text(c, " {");
+    newline(c);
+    ++s.level;
+    return true;
+  }
+  // A single statement at the same level: the rest of the line, or the next.
+  newline(c);
+  s.same_line = true;
+  if (s.index > c.line.token_count) return next_line(c, s);
+  return true;
+}
+
+// bed ( ... ) ['Text']: stops the action unless the condition holds. The
+// message may stand on the next line; false at the end of the source.
+bool guard_statement(Context& c, StatementState& s) {
+  append_text(c, "wenn (");
+  translate_condition(c, s.index, true);
+  bool read = false, at_end = false;
+  if (s.index > c.line.token_count) {
+    read = true;
+    scan_line(c);
+    s.index = 1;
+    at_end = c.at_end_of_file;
+  }
+  append_byte(c, ')');
+  newline(c);
+  indent(c, s.level + 1);
+  append_text(c, "stop ");
+  bool message = !at_end && s.index <= c.line.token_count && is_text(c, s.index);
+  if (message) translate_text(c, false, token(c, s.index).offset);
+  else append_byte(c, ';');
+  newline(c);
+  if (at_end) {
+    append_byte(c, CHUNK_END);
+    c.repeat_line = true;
+    return false;
+  }
+  // A line read for a message that is not one is the next statement.
+  if (read && !message) s.same_line = true;
+  return true;
+}
+
+// schleife V A B [( ... )] / schleife V [( ... )]
+void loop_statement(Context& c, StatementState& s) {
+  int& i = s.index;
+  std::string var = translate_name(c, token_text(c, i));
+  if (i == c.line.token_count || token_text(c, i + 1) == "(") {
+    append_text(c, "alleObjekte ");
+    append_text(c, var);
+    append_byte(c, ' ');
+    ++i;
+  } else {
+    ++i;
+    std::string from = translate_reference(c, i);
+    std::string to = translate_reference(c, i);
+    append_text(c, "Schleife (");
+    append_text(c, var);
+    append_text(c, " = ");
+    append_text(c, from);
+    append_text(c, "; ");
+    append_text(c, var);
+    append_text(c, " <= ");
+    append_text(c, to);
+    append_text(c, "; ");
+    append_text(c, var);
+    append_text(c, "++) ");
+  }
+  if (token_text(c, i) == "(") {
+    append_text(c, "wenn (");
+    translate_condition(c, i, false);
+    append_text(c, ") ");
+  }
+  ++s.level;
+  append_byte(c, '{');
+  newline(c);
+}
+
+// The line comment for a statement that has no translation.
+void unrecognised(Context& c, StatementState& s) {
+  append_text(c, "//");
+  for (int i = s.index - 1; i <= c.line.token_count; ++i) {
+    append_byte(c, ' ');
+    append_text(c, token_text(c, i));
+  }
+  newline(c);
+}
+
+}  // namespace
+
+// ausf / statement lines / endeausf
+void translate_statements(Context& c) {
+  StatementState s;
+  for (;;) {
+    if (s.same_line) s.same_line = false;
+    else if (!next_line(c, s)) return;
+    if (c.line.token_count == 0) continue;
+    if (token_text(c, s.index) == "(") {
+      label_line(c, s);
+      if (s.index > c.line.token_count) continue;
+    }
+    indent(c, s.level);
+    std::string_view keyword = token_text(c, s.index++);
+    if (translate_simple_statement(c, keyword, s.index)) continue;
+    if (keyword == "wenn") {
+      if (!if_statement(c, s)) return;
+    } else if (keyword == "bed") {
+      if (!guard_statement(c, s)) return;
+    } else if (keyword == "solange") {  // solange ( ... ) / ende
+      append_text(c, "solange (");
+      translate_condition(c, s.index, false);
+      append_text(c, ") {");
+      newline(c);
+      ++s.level;
+    } else if (keyword == "wiederhole") {  // wiederhole / bis ( ... )
+      append_text(c, "wiederhole {");
+      newline(c);
+      ++s.level;
+    } else if (keyword == "bis") {
+      close_block(c, s);
+      append_text(c, "} bis (");
+      translate_condition(c, s.index, false);
+      append_text(c, ");");
+      newline(c);
+    } else if (keyword == "schleife") {
+      loop_statement(c, s);
+    } else if (keyword == "sonst") {
+      if (s.level > 0) take_back_byte(c);
+      append_text(c, "} sonst {");
+      newline(c);
+    } else if (keyword == "ende") {
+      close_block(c, s);
+      append_byte(c, '}');
+      newline(c);
+    } else if (keyword == "jenach") {  // jenach R / ( LABEL ... ) ... / ende
+      append_text(c, "jenach (");
+      append_text(c, translate_reference(c, s.index));
+      append_text(c, ") {");
+      newline(c);
+      s.first_label = true;
+    } else if (keyword == "endeausf") {
+      append_byte(c, CHUNK_END);
+      return;
+    } else {
+      unrecognised(c, s);
+    }
+  }
+}
+
+}  // namespace quv

@@ -1,0 +1,52 @@
+// The translation context: everything one translation works on, from the
+// three files to the name table. Every translator receives it; nothing of a
+// translation lives in process-wide globals, so each run starts fresh.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "names/name_table.h"
+#include "output/chunks.h"
+#include "output/outfile.h"
+#include "scanner/scanner.h"
+
+namespace quv {
+
+struct Context {
+  // "source", "main", "proto" and "console" must remain live while the
+  // context is in use. "console_utf8" writes messages in UTF-8 instead of
+  // code page 437.
+  Context(std::istream& source, std::ostream& main, std::ostream& proto,
+          std::ostream& console, bool console_utf8 = false);
+
+  // Files.
+  LineSource source;
+  OutFile main_out;   // the .kmr file
+  OutFile proto_out;  // proto.kmi
+  OutFile console;
+  bool console_utf8;
+
+  // Line reader and tokenizer.
+  std::string current_line;
+  std::string pending_rest;
+  std::string nested_line;
+  bool convert_dos = false;
+  bool repeat_line = false;
+  bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
+  TokenLine line;
+  char pool[TEXT_POOL_SIZE] = {};
+  uint32_t pool_pos = 0;
+
+  // Driver.
+  bool end_of_source = false;
+
+  NameTable names;
+  ChunkBuffer chunks;
+};
+
+// Writes one console message, given in UTF-8, in the console's code page.
+void console_message(Context& c, std::string_view utf8_text);
+
+}  // namespace quv

@@ -1,0 +1,143 @@
+// Rooms and room classes: property lines are collected as chunks and the
+// room is written in the target's fixed property order once a foreign line
+// ends it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "code/code.h"
+#include "context.h"
+#include "decl/decl.h"
+#include "output/latin1.h"
+#include "texts/texts.h"
+
+namespace quv {
+namespace {
+
+constexpr int ROOM_NAME = 1, ROOM_DESCRIPTION = 2, ROOM_BEFORE = 3, ROOM_AFTER = 4;
+constexpr int ROOM_DEFAULT_EXIT = 5, ROOM_FIRST_EXIT = 6, ROOM_LAST_EXIT = 17;
+constexpr int ROOM_FIRST_DIRECTION = 18, ROOM_LAST_DIRECTION = 28;
+constexpr int ROOM_ATTRIBUTES = 32;
+constexpr int ROOM_DROPPED = -1;  // a declared direction beyond the eleventh
+
+// Keywords of the property lines by number; the exits 6..17 in target order.
+constexpr std::string_view kRoomKeywords[] = {
+    "", "name", "besch", "vorausf", "nachausf", "std", "n", "no", "o", "so",
+    "s", "sw", "w", "nw", "h", "r", "rein", "raus"};
+
+std::string_view exit_name(int number) {
+  static constexpr std::string_view kExits[] = {
+      "Norden", "Nordosten", "Osten", "Südosten"_l1, "Süden"_l1, "Südwesten"_l1,
+      "Westen", "Nordwesten", "hoch", "runter", "rein", "raus"};
+  return kExits[number - ROOM_FIRST_EXIT];
+}
+
+// The property number of token 1: a keyword, "attr", the next free number
+// for a declared direction (ROOM_DROPPED once all eleven are taken), or 0.
+int room_property(Context& c, int& next_direction) {
+  std::string_view word = token_text(c, 1);
+  for (int n = 1; n <= ROOM_LAST_EXIT; ++n)
+    if (word == kRoomKeywords[n]) return n;
+  if (word == "attr") return ROOM_ATTRIBUTES;
+  if (lookup_kind(c, word) != KIND_DIRECTION) return 0;
+  if (next_direction > ROOM_LAST_DIRECTION) return ROOM_DROPPED;
+  return next_direction++;
+}
+
+// name|besch 'text' / name|besch ausf ... endeausf
+void room_text_or_code(Context& c) {
+  if (token_text(c, 2) == "ausf") {
+    append_byte(c, CHUNK_BLOCK);
+    translate_statements(c);
+  } else {
+    translate_text(c, true, token(c, 2).offset);
+    append_byte(c, CHUNK_END);
+  }
+}
+
+// attr [/] A {[/] B}
+void room_attributes(Context& c) {
+  int count = c.line.token_count;
+  append_text(c, "ist ");
+  bool first = true;
+  for (int k = 2; k <= count; ++k) {
+    bool negated = token_text(c, k) == "/";
+    if (negated && ++k > count) break;  // a dangling "/" negates nothing
+    if (!first) append_text(c, ", ");
+    if (negated) append_text(c, "nicht ");
+    append_text(c, translate_name(c, token_text(c, k)));
+    first = false;
+  }
+  append_text(c, ";");
+  append_byte(c, CHUNK_NEWLINE);
+}
+
+}  // namespace
+
+// raum|raumklasse NAME [( KLASSE )] / name 'text'|ausf / besch 'text'|ausf /
+// vorausf ... endeausf / nachausf ... endeausf / n|no|...|raus|std ZIEL /
+// RICHTUNG ZIEL / attr [/] ATTR ...
+void translate_room(Context& c) {
+  std::size_t starts[33] = {};
+  c.chunks.chunk_pos = 1;
+  std::string name = translate_name(c, token_text(c, 2));
+  std::string header = "Raum", base;
+  if (c.line.token_count > 2 && token_text(c, 3) == "(")
+    header = translate_name(c, token_text(c, 4));
+  if (token_text(c, 1) == "raumklasse") {
+    base = header;
+    header = "Klasse";
+    register_name(c, token_text(c, 2), name, KIND_CLASS);
+  }
+  int next_direction = ROOM_FIRST_DIRECTION;
+
+  for (;;) {
+    scan_line(c);
+    if (c.line.token_count == 0) continue;
+    int number = room_property(c, next_direction);
+    if (number == 0) break;
+    if (number != ROOM_DROPPED) {
+      starts[number] = c.chunks.chunk_pos;
+      if (number == ROOM_NAME || number == ROOM_DESCRIPTION) {
+        room_text_or_code(c);
+      } else if (number == ROOM_BEFORE || number == ROOM_AFTER) {
+        translate_statements(c);
+      } else if (number <= ROOM_LAST_EXIT) {
+        append_text(c, translate_name(c, token_text(c, 2)));
+        append_text(c, ";");
+        append_byte(c, CHUNK_END);
+      } else if (number <= ROOM_LAST_DIRECTION) {
+        append_text(c, "    ");
+        append_text(c, translate_name(c, token_text(c, 1)));
+        append_text(c, " = ");
+        append_text(c, translate_name(c, token_text(c, 2)));
+        append_text(c, ";");
+        append_byte(c, CHUNK_END);
+      } else {
+        room_attributes(c);
+      }
+    }
+    append_byte(c, CHUNK_END);
+  }
+  append_byte(c, CHUNK_END);
+
+  if (header != "Klasse") c.proto_out.line("#proto Objekt " + name);
+  c.main_out.line(header + " " + name + " {");
+  if (!base.empty()) c.main_out.line("    beerbt " + base + ";");
+  emit_property(c, starts[ROOM_NAME], "Name");
+  emit_property(c, starts[ROOM_DESCRIPTION], "Beschreibung");
+  emit_block(c, starts[ROOM_BEFORE], "Vorreaktion");
+  emit_block(c, starts[ROOM_AFTER], "Nachreaktion");
+  c.main_out.line("    Ausgänge = {"_l1);
+  for (int n = ROOM_FIRST_EXIT; n <= ROOM_LAST_EXIT; ++n) emit_answer(c, starts[n], exit_name(n));
+  emit_answer(c, starts[ROOM_DEFAULT_EXIT], "sonst");
+  c.main_out.line("    }");
+  for (int n = ROOM_FIRST_DIRECTION; n <= ROOM_LAST_DIRECTION; ++n)
+    if (starts[n] != 0) emit_chunk(c, c.main_out, 0, 1, "", starts[n]);
+  if (starts[ROOM_ATTRIBUTES] != 0) emit_chunk(c, c.main_out, 1, 1, "", starts[ROOM_ATTRIBUTES]);
+  c.main_out.line("}");
+  c.main_out.end_line();
+  c.repeat_line = true;
+}
+
+}  // namespace quv

@@ -1,0 +1,76 @@
+// One-line declarations of texts, states, attributes and directions. Text
+// variables and states go to the main output file, attributes and
+// directions to the prototype file.
+#include <string>
+#include <string_view>
+
+#include "context.h"
+#include "decl/decl.h"
+#include "texts/texts.h"
+
+namespace quv {
+
+namespace {
+
+constexpr std::size_t NOUN_FORM_LENGTH = 18;  // noun forms are cut like list words
+
+// "<head> NAME" and, if the line goes on, " = " with the text of token 3;
+// otherwise ";". An empty line follows.
+void write_text_declaration(Context& c, std::string_view head) {
+  OutFile& out = c.main_out;
+  out.write(head);
+  out.write(translate_name(c, token_text(c, 2)));
+  if (c.line.token_count > 2) {
+    c.chunks.chunk_pos = 1;
+    // A word in place of the text counts as an empty text.
+    if (is_text(c, 3)) translate_text(c, false, token(c, 3).offset);
+    else append_byte(c, ';');
+    append_byte(c, CHUNK_END);
+    // The chunk continues the line begun above; wrapped lines hang one level in.
+    emit_chunk(c, out, 0, 1, " = ", 1);
+  } else {
+    out.line(";");
+  }
+  out.end_line();
+}
+
+}  // namespace
+
+// string NAME ['text']
+void translate_string(Context& c) { write_text_declaration(c, "Variable "); }
+
+// zustand NAME ['text']
+void translate_state(Context& c) {
+  register_name(c, token_text(c, 2), translate_name(c, token_text(c, 2)), KIND_STATE);
+  write_text_declaration(c, "Konstante ");
+}
+
+// raumattr NAME / objattr NAME
+void translate_attribute(Context& c) {
+  OutFile& out = c.proto_out;
+  out.write("Attribut ");
+  out.write(translate_name(c, token_text(c, 2)));
+  out.line(";");
+}
+
+// richtung NAME 'Substantiv' 'Substantiv'
+// A new direction is a property that rooms set for their exits, and an
+// object of the compass rose; registering it lets later rooms read their
+// lines that begin with it as exits. A missing noun form is empty.
+void translate_direction(Context& c) {
+  std::string_view first = quoted_text(c, 3).substr(0, NOUN_FORM_LENGTH);
+  std::string_view second = quoted_text(c, 4).substr(0, NOUN_FORM_LENGTH);
+  std::string name = translate_name(c, token_text(c, 2));
+  register_name(c, token_text(c, 2), name, KIND_DIRECTION);
+  OutFile& out = c.proto_out;
+  out.line("Eigenschaft + " + name + ";");
+  out.line("Himmelsrichtung " + name + "_Objekt in Windrose {");
+  out.line("    Name = \"" + translate_name(c, first) + "\";");
+  out.line("    Genus = n;");
+  out.line("    Subst = '" + std::string(first) + "' n, '" + std::string(second) + "' n;");
+  out.line("    Richtung = " + name + ";");
+  out.line("}");
+  out.end_line();
+}
+
+}  // namespace quv

@@ -1,0 +1,50 @@
+// Text blocks and footnotes: a routine with the parameter n that writes the
+// entry of number n, chosen by a switch.
+#include <cstdint>
+#include <string>
+
+#include "code/code.h"
+#include "context.h"
+#include "decl/decl.h"
+#include "output/chunks.h"
+#include "output/latin1.h"
+#include "output/outfile.h"
+#include "scanner/scanner.h"
+#include "texts/texts.h"
+
+namespace quv {
+
+// block N | fussnoten / N 'Text' ... up to the first line that is no entry
+void translate_text_block(Context& c) {
+  OutFile& out = c.main_out;
+  if (token_text(c, 1) == "fussnoten") {
+    out.line("Routine Fußnoten(n) {"_l1);
+  } else {
+    out.write("Routine Textblock_");
+    out.write(format_number(parse_number(token_text(c, 2))));
+    out.line("(n) {");
+  }
+  out.line("    jenach (n) {");
+  std::string prefix;
+  for (;;) {
+    scan_line(c);
+    if (c.line.token_count == 0) continue;
+    // A word, a negative number or 0 ends the block; every entry number
+    // above 0 is written whole.
+    const int32_t entry = parse_number(token_text(c, 1));
+    if (entry <= 0) break;
+    c.chunks.chunk_pos = 1;
+    if (is_text(c, 2)) translate_text(c, false, token(c, 2).offset);
+    else append_byte(c, ';');  // no quoted text: the empty text expression
+    append_byte(c, CHUNK_END);
+    prefix = format_number(entry);
+    prefix += ": ";
+    emit_chunk(c, out, 1, 1, prefix, 1);
+  }
+  c.repeat_line = true;
+  out.line("    }");
+  out.line("}");
+  out.end_line();
+}
+
+}  // namespace quv

@@ -1,0 +1,54 @@
+// One-line global declarations: variables, constants and arrays. Each
+// becomes one line of the prototype file; the target language has no types.
+#include "context.h"
+#include "decl/decl.h"
+
+namespace quv {
+namespace {
+
+std::string tn(const Context& c, int k) { return translate_name(c, token_text(c, k)); }
+
+// "Variable"/"Konstante" NAME [= VALUE];
+void write_value_line(Context& c, std::string_view word) {
+  OutFile& out = c.proto_out;
+  out.write(word);
+  out.write(tn(c, 2));
+  if (c.line.token_count > 2) {
+    out.write(" = ");
+    out.write(tn(c, 3));
+  }
+  out.line(";");
+}
+
+}  // namespace
+
+// flagge|integer|objvar|raumvar|ritgvar|befvar|zustvar NAME [VALUE]
+void translate_variable(Context& c) { write_value_line(c, "Variable "); }
+
+// konst NAME [VALUE]
+void translate_constant(Context& c) { write_value_line(c, "Konstante "); }
+
+// feld NAME TYPE DIM1 [DIM2 [DIM3]]: the dimensions multiplied in one pair
+// of brackets. The name is registered as an array, so that a reference
+// "feld . 3" is written as an index.
+void translate_array(Context& c) {
+  const int n = c.line.token_count;
+  const std::string name = tn(c, 2);
+  register_name(c, token_text(c, 2), name, KIND_ARRAY);
+  OutFile& out = c.proto_out;
+  out.write("Feld ");
+  out.write(name);
+  out.write("[");
+  if (n >= 4) out.write(tn(c, 4));
+  if (n > 5) {
+    out.write("*");
+    out.write(tn(c, 5));
+  }
+  if (n > 6) {
+    out.write("*");
+    out.write(tn(c, 6));
+  }
+  out.line("];");
+}
+
+}  // namespace quv

@@ -1,0 +1,217 @@
+#include "driver/driver.h"
+
+#include <cerrno>
+#include <clocale>
+#include <fstream>
+#include <iostream>
+#include <langinfo.h>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "context.h"
+#include "decl/decl.h"
+#include "driver/console.h"
+#include "output/latin1.h"
+
+namespace quv {
+
+Context::Context(std::istream& source_in, std::ostream& main, std::ostream& proto,
+                 std::ostream& console_out, bool utf8)
+    : source(&source_in), main_out(&main), proto_out(&proto), console(&console_out),
+      console_utf8(utf8) {}
+
+namespace {
+
+using Action = void (*)(Context&);
+
+void set_iso(Context& c) { c.convert_dos = false; }
+void set_dos(Context& c) { c.convert_dos = true; }
+void set_end(Context& c) { c.end_of_source = true; }
+
+struct Keyword {
+  std::string_view word;
+  Action action;
+};
+
+// The top-level keywords, compared in this order.
+constexpr Keyword kKeywords[] = {
+    {"obj", translate_object},          {"deko", translate_object},
+    {"objklasse", translate_object},    {"raum", translate_room},
+    {"raumklasse", translate_room},     {"antwort", translate_answer},
+    {"aktion", translate_routine},      {"weg", translate_routine},
+    {"flagge", translate_variable},     {"integer", translate_variable},
+    {"objvar", translate_variable},     {"raumvar", translate_variable},
+    {"ritgvar", translate_variable},    {"befvar", translate_variable},
+    {"zustvar", translate_variable},    {"feld", translate_array},
+    {"konst", translate_constant},      {"#iso", set_iso},
+    {"#win", set_iso},                  {"#dos", set_dos},
+    {"block", translate_text_block},    {"fussnoten", translate_text_block},
+    {"string", translate_string},       {"zustand", translate_state},
+    {"bef", translate_command},         {"richtung", translate_direction},
+    {"raumattr", translate_attribute},  {"objattr", translate_attribute},
+    {"#end", set_end},
+};
+
+// The fixed head of the main output file.
+constexpr std::string_view kHead[] = {
+    "",
+    "Konstante Story = \"Ein K.O.B.-Spiel\";",
+    "Konstante Headline = \"\\nÜbersetzt aus K.O.B. mit quv\";"_l1,
+    "",
+    "#ersetze Befehl lesen",
+    "",
+    "#datei \"kstd.kmi\"",
+    "#datei \"kkob.kmi\"",
+    "#datei \"proto.kmi\"",
+    "",
+};
+
+constexpr std::string_view kBanner = "quv, Version vom 30.09.2004";
+constexpr std::string_view kUsage1 = "Syntax: quv [Quelltext]";
+constexpr std::string_view kUsage2 = "Die Endungen .adv und .kmr werden angehängt.";
+
+// The console is UTF-8 when the user's locale says so; otherwise messages
+// keep their code page 437 bytes.
+bool console_is_utf8() {
+  if (std::setlocale(LC_ALL, "") == nullptr) return false;
+  std::string_view cs = nl_langinfo(CODESET);
+  return cs == "UTF-8" || cs == "utf8" || cs == "UTF8";
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The base name: A to Z lower-cased, one final ".adv" removed. Where no
+// such file exists but the argument's own spelling names one, that
+// spelling is kept, so Spiel.adv stays translatable on a case-sensitive
+// file system.
+std::string derive_base_name(const std::string& arg) {
+  std::string base = arg;
+  for (char& ch : base) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  }
+  if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".adv") == 0) base.resize(base.size() - 4);
+  if (file_exists(base + ".adv")) return base;
+  std::string own = arg;
+  if (own.size() >= 4) {
+    std::string ext = own.substr(own.size() - 4);
+    for (char& ch : ext) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    }
+    if (ext == ".adv") own.resize(own.size() - 4);
+  }
+  if (own != base && file_exists(own + ".adv")) return own;
+  return base;
+}
+
+// Runs the translation after the files are open and ends it: "Fertig." on an
+// orderly end, the report of an Abort otherwise. Returns the exit code.
+int finish_translation(Context& c) {
+  try {
+    translate(c);
+    console_message(c, "Fertig.");
+    console_message(c, "");
+    c.console.flush();
+    return 0;
+  } catch (const Abort& a) {
+    // Keep what was translated; the report says why the run ended.
+    try { c.main_out.flush(); } catch (const Abort&) {}
+    try { c.proto_out.flush(); } catch (const Abort&) {}
+    try {
+      if (!a.report.empty()) console_message(c, a.report);
+      c.console.flush();
+    } catch (const Abort&) {}
+    return a.exit_code;
+  }
+}
+
+}  // namespace
+
+void dispatch_declaration(Context& c) {
+  const std::string word = c.line.slot[1].text;
+  if (token(c, 1).kind != TOKEN_WORD) return;
+  for (const Keyword& k : kKeywords) {
+    if (word == k.word) {
+      k.action(c);
+      return;
+    }
+  }
+}
+
+void translate(Context& c) {
+  register_predefined_names(c);
+  c.convert_dos = c.repeat_line = c.end_of_source = false;
+  for (std::string_view line : kHead) c.main_out.line(line);
+  while (!c.end_of_source) {
+    scan_line(c);
+    if (c.line.token_count > 0) dispatch_declaration(c);
+  }
+  c.proto_out.flush();
+  c.main_out.flush();
+}
+
+MemoryResult translate_in_memory(std::string_view source, bool console_utf8) {
+  std::istringstream in{std::string(source)};
+  std::ostringstream main, proto, console;
+  Context c(in, main, proto, console, console_utf8);
+  console_message(c, kBanner);
+  console_message(c, "Übersetze spiel.adv nach spiel.kmr");
+  MemoryResult r;
+  r.exit_code = finish_translation(c);
+  r.main = main.str();
+  r.proto = proto.str();
+  r.console = console.str();
+  return r;
+}
+
+int run_program(const std::vector<std::string>& args) {
+  const bool utf8 = console_is_utf8();
+  OutFile console(&std::cout);
+  auto say = [&](std::string_view text) { console_line(console, utf8, text); };
+  try {
+    say(kBanner);
+    if (args.size() == 1 && args[0] == "--version") {
+      console.flush();
+      return 0;
+    }
+    if (args.size() != 1 || args[0] == "--help") {
+      say(kUsage1);
+      say(kUsage2);
+      console.flush();
+      return args.size() == 1 ? 0 : 2;
+    }
+    const std::string base = derive_base_name(args[0]);
+    say("Übersetze " + base + ".adv nach " + base + ".kmr");
+    std::ifstream source(base + ".adv", std::ios::binary);
+    if (!source) {
+      say("Die Quelldatei " + base + ".adv kann nicht geöffnet werden.");
+      console.flush();
+      return 1;
+    }
+    std::ofstream main(base + ".kmr", std::ios::binary | std::ios::trunc);
+    if (!main) {
+      say("Die Zieldatei " + base + ".kmr kann nicht geöffnet werden.");
+      console.flush();
+      return 1;
+    }
+    errno = 0;
+    std::ofstream proto("proto.kmi", std::ios::binary | std::ios::trunc);
+    if (!proto) {
+      // No message of its own: reported as an I/O error where the head of
+      // the main output file is written, which leaves that file empty.
+      Abort a = io_error(errno);
+      console_line(console, utf8, a.report);
+      console.flush();
+      return a.exit_code;
+    }
+    console.flush();
+    Context c(source, main, proto, std::cout, utf8);
+    return finish_translation(c);
+  } catch (const Abort& a) {
+    return a.exit_code;
+  }
+}
+
+}  // namespace quv

@@ -1,0 +1,34 @@
+// The driver: the translation's main loop and the declaration dispatcher,
+// and the whole program run on the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quv {
+
+struct Context;
+
+// Hands the current line to the translator of its first word.
+void dispatch_declaration(Context& c);
+
+// Registers the predefined names, writes the head of the main output file
+// and translates the whole source. Throws Abort on an I/O error or a text
+// pool overflow; flushes both output files on an orderly end.
+void translate(Context& c);
+
+// A whole translation in memory, as the program does it for the base name
+// "spiel": console text (banner, progress, messages, "Fertig."), both files.
+struct MemoryResult {
+  std::string main;
+  std::string proto;
+  std::string console;
+  int exit_code = 0;
+};
+MemoryResult translate_in_memory(std::string_view source, bool console_utf8 = false);
+
+// The program: arguments without the program name. Returns the exit code.
+int run_program(const std::vector<std::string>& args);
+
+}  // namespace quv

@@ -1,0 +1,49 @@
+// The chunk buffer and the line formatter. Translators collect each
+// property of a declaration as a chunk of target text with control bytes;
+// emit_chunk alone turns chunks into indented lines wrapped at column 72.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quv {
+
+struct Context;
+class OutFile;
+
+// Control bytes in chunks.
+constexpr uint8_t CHUNK_END = 0;
+constexpr uint8_t CHUNK_INDENT = 9;
+constexpr uint8_t CHUNK_PARAGRAPH = 10;
+constexpr uint8_t CHUNK_NEWLINE = 13;
+constexpr uint8_t CHUNK_INLINE = 127;
+constexpr uint8_t CHUNK_HARD_SPACE = 160;
+constexpr uint8_t CHUNK_BLOCK = 255;
+
+// Grows as needed. Index 0 is never written, so a recorded start of 0
+// means that a property has no chunk.
+struct ChunkBuffer {
+  std::string bytes = std::string(1, '\0');
+  std::size_t chunk_pos = 1;  // next free index
+  std::string line;           // the formatter's line, kept for its capacity
+};
+
+void append_byte(Context& c, uint8_t b);
+void append_text(Context& c, std::string_view s);
+// Takes back the last byte appended (an indentation byte before a "}").
+void take_back_byte(Context& c);
+
+// Writes the chunk that begins at "start" (never 0) into "file": the first
+// line at "level" with "prefix", later lines at level + hanging_indent.
+void emit_chunk(Context& c, OutFile& file, int level, int hanging_indent,
+                std::string_view prefix, std::size_t start);
+
+// The property emitters: each writes to the main output file and does
+// nothing at all for start 0. Names are Latin-1.
+void emit_property(Context& c, std::size_t start, std::string_view name);  // form by first byte
+void emit_inline(Context& c, std::size_t start, std::string_view name);    // name = text
+void emit_answer(Context& c, std::size_t start, std::string_view name);    // exit line
+void emit_block(Context& c, std::size_t start, std::string_view name);     // name = { ... }
+
+}  // namespace quv

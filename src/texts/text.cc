@@ -1,0 +1,313 @@
+// Quoted game texts. A K.O.B. text is plain Latin-1 with escape codes ("/"
+// and one character) and insertions in square brackets: accented letters
+// written as two characters, formatting, and calls of the target library's
+// text functions. The target writes a text as a list of string items in
+// double quotes and call items, joined by ", " and ended by ";".
+#include "texts/texts.h"
+
+#include <string>
+#include <string_view>
+
+#include "code/code.h"
+#include "context.h"
+#include "output/latin1.h"
+
+namespace quv {
+
+namespace {
+
+// Two characters and the Latin-1 character they stand for; the pair may be
+// written in either order. Entries 13, 14 and 17 pair their letters with
+// "ø", a blank and "ï" rather than with the accent that their results
+// suggest, and entries 32 and 91 give codes that print nothing in Latin-1;
+// texts are translated with exactly these pairs all the same.
+struct Digraph {
+  std::string_view pair;
+  uint8_t code;
+};
+
+constexpr Digraph DigraphTable[91] = {
+    {"C,", 199},  {"u\"", 252}, {"e.", 233},      {"a^", 226},  {"a\"", 228},  // Ç ü é â ä
+    {"a`", 224},  {"ao", 229},  {"c,", 231},      {"e^", 234},  {"e\"", 235},  // à å ç ê ë
+    {"e`", 232},  {"i\"", 239}, {"iø"_l1, 238},   {"i ", 236},  {"A\"", 196},  // è ï î ì Ä
+    {"Ao", 197},  {"Eï"_l1, 201}, {"ae", 230},    {"AE", 198},  {"o^", 244},   // Å É æ Æ ô
+    {"o\"", 246}, {"o`", 242},  {"u^", 251},      {"u`", 249},  {"y\"", 255},  // ö ò û ù ÿ
+    {"O\"", 214}, {"U\"", 220}, {"o/", 248},      {"L=", 163},  {"O/", 216},   // Ö Ü ø £ Ø
+    {"xx", 215},  {"ff", 131},  {"a.", 225},      {"i.", 237},  {"o.", 243},   // × -  á í ó
+    {"u.", 250},  {"n~", 241},  {"N~", 209},      {"a-", 170},  {"o-", 186},   // ú ñ Ñ ª º
+    {"??", 191},  {"RO", 174},  {"12", 189},      {"14", 188},  {"!!", 161},   // ¿ ® ½ ¼ ¡
+    {"<<", 171},  {">>", 187},  {"A.", 193},      {"A^", 194},  {"A`", 192},   // « » Á Â À
+    {"CO", 169},  {"c/", 162},  {"Y=", 165},      {"a~", 227},  {"A~", 195},   // © ¢ ¥ ã Ã
+    {"ox", 164},  {"dt", 240},  {"DT", 208},      {"E^", 202},  {"E\"", 203},  // ¤ ð Ð Ê Ë
+    {"E`", 200},  {"ii", 105},  {"I.", 205},      {"I^", 206},  {"I\"", 207},  // È i Í Î Ï
+    {"--", 166},  {"I`", 204},  {"O.", 211},      {"ss", 223},  {"O^", 212},   // ¦ Ì Ó ß Ô
+    {"O`", 210},  {"o~", 245},  {"O~", 213},      {"my", 181},  {"th", 254},   // Ò õ Õ µ þ
+    {"TH", 222},  {"U.", 218},  {"U^", 219},      {"U`", 217},  {"y.", 253},   // Þ Ú Û Ù ý
+    {"Y.", 221},  {"+-", 177},  {"34", 190},      {"IP", 182},  {"SS", 167},   // Ý ± ¾ ¶ §
+    {"-:", 247},  {"oo", 176},  {"1^", 185},      {"3^", 179},  {"2^", 178},   // ÷ ° ¹ ³ ²
+    {"::", 149},                                                               // -
+};
+
+// What an escape code writes after a "/", and what the same character
+// writes as the only character of an insertion. A replacement that begins
+// with a letter is a call of the target library and stands as a call item;
+// every other one is string text, and an empty one writes nothing.
+struct EscapeCode {
+  char code;
+  std::string_view after_slash;
+  std::string_view alone;
+};
+
+constexpr EscapeCode EscapeCodes[] = {
+    {'#', "\\p", "\\p"},  // paragraph
+    {'x', "\\n", "\\n"},  // line break
+    {':', "  - ", "  - "},  // list item
+    {'_', " ", " "},
+    {'^', "{e}", "{e}"},
+    {'~', "{n}", "{n}"},
+    {'/', "/", "/"},
+    {'%', "%", "%"},
+    {',', "'", "'"},
+    {'"', "'", "'"},
+    {'(', "[", ""},
+    {')', "]", ""},
+    {'[', "", "["},  // «[[» is a literal bracket
+    {'f', "Schriftstil(fett)", "Schriftstil(fett)"},
+    {'n', "Schriftstil(0)", "Schriftstil(0)"},
+    {'&', "Taste()", "Taste()"},  // wait for a key
+    {'t', "", "v_t()"},
+};
+
+// Head words of word insertions with a fixed target form. A complete form
+// takes no arguments; the others still do, e.g. «[ist tisch]».
+struct ReplacementWord {
+  std::string_view word;
+  std::string_view target;
+  bool complete;
+};
+
+constexpr ReplacementWord ReplacementWords[] = {
+    {"ist", "v_ist", false},
+    {"hat", "v_hat", false},
+    {"wird", "v_wird", false},
+    {"t", "v_t", false},
+    {"absatz", "\\p", false},
+    {"umbr", "\\n", false},
+    {"aufz", "  - ", false},
+    {"zust", "zeige_Zustand", false},
+    {"fett", "Schriftstil(fett)", true},
+    {"norm", "Schriftstil(0)", true},
+};
+
+bool is_ascii_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+enum CaseMark { CASE_NONE, CASE_CAPITAL, CASE_SMALL };
+
+// The case that a letter gives an insertion; "ß" and non-letters give none.
+CaseMark letter_case(unsigned char b) {
+  if ((b >= 'A' && b <= 'Z') || b == 196 || b == 214 || b == 220) return CASE_CAPITAL;
+  if ((b >= 'a' && b <= 'z') || b == 228 || b == 246 || b == 252) return CASE_SMALL;
+  return CASE_NONE;
+}
+
+// Writes the items of one text expression into the current chunk and keeps
+// the framing state: whether a string item is open, whether any item has
+// been written (the next one is then preceded by ", ") and whether a call is
+// among them.
+struct ItemWriter {
+  Context& c;
+  bool string_open = false;
+  bool any_item = false;
+  bool has_call = false;
+
+  void open_string() {
+    if (string_open) return;
+    if (any_item) append_text(c, ", ");
+    append_byte(c, '"');
+    string_open = any_item = true;
+  }
+  void string_text(std::string_view s) {
+    open_string();
+    append_text(c, s);
+  }
+  void string_byte(uint8_t b) {
+    open_string();
+    append_byte(c, b);
+  }
+  void call(std::string_view s) {
+    if (string_open) append_byte(c, '"');
+    if (any_item) append_text(c, ", ");
+    append_text(c, s);
+    string_open = false;
+    any_item = has_call = true;
+  }
+  // A replacement from EscapeCodes: a call, or text inside a string item.
+  void replacement(std::string_view s) {
+    if (!s.empty() && is_ascii_letter(s[0])) call(s);
+    else string_text(s);
+  }
+};
+
+const EscapeCode* find_escape(unsigned char code) {
+  for (const EscapeCode& e : EscapeCodes)
+    if (static_cast<unsigned char>(e.code) == code) return &e;
+  return nullptr;
+}
+
+// The call text of a word insertion whose tokens the nested scan has put
+// into slots 65 and up; "complete" tells whether arguments may still follow.
+std::string head_call(Context& c, CaseMark mark, bool& complete) {
+  std::string_view t1 = token_text(c, NESTED_FIRST), t2 = token_text(c, NESTED_FIRST + 1);
+  std::string_view t3 = token_text(c, NESTED_FIRST + 2);
+  complete = true;
+  // [liste], [Liste %dat], [liste 1]: the list of the objects present, with
+  // the article of the case that the second word names.
+  if (t1 == "liste") {
+    std::string_view article = (t2 == "1" || t2 == "%akk")   ? "einen"
+                               : (t2 == "2" || t2 == "%dat") ? "einem"
+                                                             : "ein";
+    if (mark == CASE_CAPITAL) return std::string("groß("_l1) + std::string(article) + ", Liste)";
+    return std::string(article) + "(Liste)";
+  }
+  // [ist/hat tisch]: the verb form by the number of the named object.
+  if (t2 == "/") {
+    std::string s = "v_allg(\"" + std::string(t1) + "\", \"" + std::string(t3) + "\"";
+    if (token(c, NESTED_FIRST + 3).kind != TOKEN_NONE)
+      s += ", " + translate_name(c, token_text(c, NESTED_FIRST + 3));
+    return s + ")";
+  }
+  std::string w(t1);
+  complete = false;
+  for (const ReplacementWord& r : ReplacementWords) {
+    if (w == r.word) {
+      w = r.target;
+      complete = r.complete;
+      break;
+    }
+  }
+  if (!w.empty() && w[0] >= '0' && w[0] <= '9') {  // [12]: footnote 12
+    w = std::string("Fußnote("_l1) + w + ")";
+    complete = true;
+  }
+  if (t3 == "zust") {  // [tisch.zust]: the state of an object
+    w = "zeige_Zustand(" + translate_name(c, w) + ")";
+    complete = true;
+  }
+  return w;
+}
+
+// A word insertion: tokenised by a nested scan, it becomes a call of a text
+// function («[der tisch]» gives «der(Tisch)», «[Der tisch]» «groß(der,
+// Tisch)») or, for a head word such as "absatz", text inside a string item.
+void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
+  Context& c = w.c;
+  if (text.empty()) {  // «[]» has no tokens at all
+    w.open_string();
+    return;
+  }
+  // The nested scan tokenises the insertion alone; a line pushed back by
+  // the caller stays pushed back for the caller's next scan.
+  bool repeat = c.repeat_line;
+  c.repeat_line = false;
+  c.nested_line.assign(text);
+  scan_line(c);
+  c.repeat_line = repeat;
+  bool complete;
+  std::string call = head_call(c, mark, complete);
+  if (call.empty() || !is_ascii_letter(call[0])) {
+    w.string_text(call);
+    return;
+  }
+  if (!complete && mark != CASE_NONE) {
+    bool capital = mark == CASE_CAPITAL;
+    if (capital) call.insert(0, "groß("_l1);
+    else call += '(';
+    bool first = !capital;
+    for (int k = NESTED_FIRST + 1; k <= c.line.nested_count;) {
+      if (!first) call += ", ";
+      call += translate_reference(c, k);
+      first = false;
+    }
+    call += ')';
+  }
+  w.call(call);
+}
+
+// The insertion that begins after the "[" at text[i]; returns the position
+// after it. It ends at the first "]" (consumed, not part of it), at a "["
+// (consumed, its last character) or at the end of the text.
+std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, std::string& raw) {
+  raw.clear();
+  CaseMark mark = CASE_NONE;
+  while (i < text.size()) {
+    unsigned char b = text[i++];
+    if (b == ']') break;
+    raw += static_cast<char>(b);
+    if (mark == CASE_NONE) mark = letter_case(b);
+    if (b == '[') break;
+  }
+  if (raw.size() == 2) {
+    if (uint8_t code = digraph_char(raw[0], raw[1])) {
+      w.string_byte(code);
+      return i;
+    }
+  } else if (raw.size() == 1) {
+    const EscapeCode* e = find_escape(raw[0]);
+    w.replacement(e ? e->alone : std::string_view());
+    return i;
+  }
+  word_insertion(w, raw, mark);
+  return i;
+}
+
+}  // namespace
+
+uint8_t digraph_char(unsigned char first, unsigned char second) {
+  for (const Digraph& d : DigraphTable) {
+    unsigned char a = d.pair[0], b = d.pair[1];
+    if ((a == first && b == second) || (a == second && b == first)) return d.code;
+  }
+  return 0;
+}
+
+// 'text with /codes and [insertions]'  ->  "text", call(...), "...";
+void translate_text(Context& c, bool with_mark, uint32_t offset) {
+  std::string_view text = pool_text(c, offset);  // nested scans store behind it
+  ItemWriter w{c};
+  std::size_t mark_at = c.chunks.chunk_pos;
+  if (with_mark) append_byte(c, CHUNK_INLINE);
+  std::string raw;  // the current insertion's text
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char b = text[i++];
+    switch (b) {
+      case '/':
+        if (i == text.size()) {  // a final "/" stands for nothing
+          w.open_string();
+        } else {
+          const EscapeCode* e = find_escape(text[i++]);
+          w.replacement(e ? e->after_slash : std::string_view());
+        }
+        break;
+      case '[': i = insertion(w, text, i, raw); break;
+      case '%': w.string_text("'"); break;
+      case '^': w.string_text("{e}"); break;
+      case '~': w.string_text("{n}"); break;
+      case '{': w.string_text("\\{"); break;
+      case '}': w.string_text("\\}"); break;
+      case '"': w.string_text("\"\""); break;
+      case ']':  // «]]» is a literal bracket as well
+        if (i < text.size() && text[i] == ']') ++i;
+        w.string_byte(b);
+        break;
+      // Line feed, tab and byte 160 pass as themselves: they are the chunk's
+      // paragraph, indentation and hard-space bytes.
+      default: w.string_byte(b);
+    }
+  }
+  if (w.string_open) append_byte(c, '"');
+  append_byte(c, ';');
+  if (with_mark && w.has_call) c.chunks.bytes[mark_at] = static_cast<char>(CHUNK_BLOCK);
+  c.nested_line.clear();
+}
+
+}  // namespace quv

@@ -1,0 +1,19 @@
+// Quoted game texts: escape codes, digraphs and bracket insertions become
+// a target text expression of string and call items.
+#pragma once
+
+#include <cstdint>
+
+namespace quv {
+
+struct Context;
+
+// Appends the text expression of the pool text at "offset", ended by ";".
+// With "with_mark" it is preceded by CHUNK_INLINE, which becomes
+// CHUNK_BLOCK if the expression holds a call item.
+void translate_text(Context& c, bool with_mark, uint32_t offset);
+
+// The Latin-1 code of the digraph of two characters (in either order), or 0.
+uint8_t digraph_char(unsigned char first, unsigned char second);
+
+}  // namespace quv
