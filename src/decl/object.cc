@@ -62,6 +62,7 @@ constexpr PropertyWord kProperties[] = {
 };
 
 constexpr int MAX_VARS = 8;
+constexpr std::string_view kWithPlayer = "*";  // the location of a carried or worn object
 
 struct SeatPosition {
   uint8_t flag;
@@ -75,7 +76,7 @@ struct ObjectDecl {
   std::size_t chunk[OC_CHUNKS] = {};
   std::size_t vars[MAX_VARS] = {};
   int var_count = 0;
-  std::string location;    // empty, "*" (with the player) or a room
+  std::string location;    // empty, kWithPlayer or a room
   std::string attributes;  // target attributes joined by ", "
   StateCode state = 0;
   uint8_t flags = 0;
@@ -173,7 +174,7 @@ void read_location(Context& c, ObjectDecl& d) {
   if (first == "in" || first == "bei" || first == "auf" || first == "an" || first == "unter" ||
       first == "hinter")
     k = 3;
-  if (first == "beimir" || first == "angezogen") d.location = "*";
+  if (first == "beimir" || first == "angezogen") d.location = std::string(kWithPlayer);
   if (k == 2 && count > 2) {
     d.chunk[OC_WHERE] = c.chunks.chunk_pos;
     for (int i = 2; i <= count; ++i) {
@@ -352,7 +353,7 @@ void translate_object(Context& c) {
   // The object in the target's property order.
   if (word != "Klasse") c.proto_out.line("#proto Objekt " + name);
   std::string head = word + " " + name;
-  if (!d.location.empty() && d.location != "*") head += " in " + d.location;
+  if (!d.location.empty() && d.location != kWithPlayer) head += " in " + d.location;
   c.main_out.line(head + " {");
   emit_property(c, d.chunk[OC_NAME], "Name");
   emit_inline(c, d.chunk[OC_NAME_GENUS], "Genus");
@@ -387,7 +388,7 @@ void translate_object(Context& c) {
   }
   emit_inline(c, d.chunk[OC_COUNT], "Anzahl");
   for (int i = 0; i < d.var_count; ++i) emit_chunk(c, c.main_out, 0, 1, "", d.vars[i]);
-  if (d.location == "*") c.main_out.line("    init = { verschiebe selbst nach Spieler }");
+  if (d.location == kWithPlayer) c.main_out.line("    init = { verschiebe selbst nach Spieler }");
   if (d.flags & (FLAG_SITZ | FLAG_LIEGE | FLAG_STANDFLAECHE)) {
     add_attribute(d, "betretbar");
     std::size_t start = c.chunks.chunk_pos;

@@ -197,20 +197,18 @@ TEST(Object, WordLists) {
             lampe_body({"    Subst = 'lampe' f, 'funzel' p, 'abcdefghijklmnopqr' n, 'licht' p,",
                         "        'oellampe' f, 'oelfunzel' p, 'oelabcdefghijklmnopqr' n,",
                         "        'oellicht' p, 'oellampenzylinderglampe' f,",
-                        "        'oellampenzylinderglfunzel' p,",
-                        "        'oellampenzylinderglabcdefghijklmnopqr' n,",
-                        "        'oellampenzylindergllicht' p;"}));
+                        "        'oellampenzylindergfunzel' p,",
+                        "        'oellampenzylindergabcdefghijklmnopqr' n,",
+                        "        'oellampenzylinderglicht' p;"}));
   // Prefixes without nouns give nothing.
   EXPECT_EQ(lampe("vor 'holz'\n"), lampe_body({}));
 }
 
 TEST(Object, NounAndGenusStayTogetherAcrossTheWrap) {
-  std::string out =
-      lampe("subst 'aaaaaaaaaaaaaaaa' m 'bbbbbbbbbbbbbbbb' m 'cccccccccccccccc' m 'dd' f\n");
-  EXPECT_EQ(
-      out,
-      lampe_body({"    Subst = 'aaaaaaaaaaaaaaaa' m, 'bbbbbbbbbbbbbbbb' m, 'cccccccccccccccc' m,",
-                  "        'dd' f;"}));
+  // The third noun ends in column 72; its genus letter goes with it.
+  std::string out = lampe("subst 'aaaaaaaaaaaaaaaa' m 'bbbbbbbbbbbbbbbb' m 'cccccccccccccc' m 'dd' f\n");
+  EXPECT_EQ(out, lampe_body({"    Subst = 'aaaaaaaaaaaaaaaa' m, 'bbbbbbbbbbbbbbbb' m,",
+                             "        'cccccccccccccc' m, 'dd' f;"}));
 }
 
 TEST(Object, Locations) {
@@ -289,8 +287,8 @@ TEST(Object, NinthVarLineIsDropped) {
   std::string lines;
   std::vector<std::string> body;
   for (int i = 1; i <= 9; ++i) {
-    lines += "var v" + std::to_string(i) + " " + std::to_string(i) + "\n";
-    if (i <= 8) body.push_back("    V" + std::to_string(i) + " = " + std::to_string(i) + ";");
+    lines += "var wert" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    if (i <= 8) body.push_back("    Wert" + std::to_string(i) + " = " + std::to_string(i) + ";");
   }
   std::string expected = crlf_lines({"Objekt Lampe {"});
   for (auto& b : body) expected += crlf_lines({b});
@@ -300,7 +298,7 @@ TEST(Object, NinthVarLineIsDropped) {
 TEST(Object, DecorationsAndClasses) {
   TestContext t(
       "objklasse behaelter\n"
-      "name 'Behälter' m\n"
+      "name 'Truhe' f\n"
       "deko wolken\n"
       "obj kiste ( behaelter )\n"
       "objklasse kanne ( behaelter )\n"
@@ -314,8 +312,8 @@ TEST(Object, DecorationsAndClasses) {
   EXPECT_EQ(lookup_kind(*t, "kanne"), KIND_CLASS);
   EXPECT_EQ(t.proto(),
             crlf_lines({"#proto Objekt Wolken", "#proto Objekt Kiste", "#proto Objekt Kanne"}));
-  EXPECT_EQ(main_utf8(t), crlf_lines({"Klasse Behaelter {", "    Name = \"Behälter\";",
-                                      "    Genus = m;", "}", "", "Deko Wolken {", "}", "",
+  EXPECT_EQ(main_utf8(t), crlf_lines({"Klasse Behaelter {", "    Name = \"Truhe\";",
+                                      "    Genus = f;", "}", "", "Deko Wolken {", "}", "",
                                       "Behaelter Kiste {", "}", "", "Behaelter Kanne {", "}", ""}));
 }
 

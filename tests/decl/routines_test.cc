@@ -1,0 +1,148 @@
+// Routines, daemons and answers, translated from an in-memory source and
+// compared as whole output texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "decl/decl.h"
+#include "support.h"
+
+namespace quv {
+namespace {
+
+using test::crlf_lines;
+using test::TestContext;
+
+std::string main_utf8(TestContext& t) { return latin1_to_utf8(t.main()); }
+
+void run_routine(TestContext& t) {
+  scan_line(*t);
+  translate_routine(*t);
+}
+
+void run_answer(TestContext& t) {
+  scan_line(*t);
+  translate_answer(*t);
+}
+
+TEST(Routine, SkipsTheOpeningLineAndWritesTheCodeAtOneLevel) {
+  for (const char* keyword : {"aktion", "weg"}) {
+    TestContext t(std::string(keyword) +
+                  " klingeln\n\negal was hier steht\nwenn ( zeit > 10 ) dann\ntext 'Tick.'\nende\n"
+                  "endeausf\nraum halle\n");
+    run_routine(t);
+    EXPECT_EQ(t.proto(), crlf_lines({"#proto Routine Klingeln"})) << keyword;
+    EXPECT_EQ(t.main(), crlf_lines({
+                            "Routine Klingeln {",
+                            "    wenn (Zeit > 10) {",
+                            "        \"Tick.\";",
+                            "    }",
+                            "}",
+                            "",
+                        }))
+        << keyword;
+    // The code's end line is consumed: the driver reads on after it.
+    EXPECT_FALSE(t->repeat_line);
+    scan_line(*t);
+    EXPECT_EQ(token_text(*t, 1), "raum");
+  }
+}
+
+TEST(Routine, EmptyRoutine) {
+  TestContext t("aktion leer\nausf\nendeausf\n");
+  run_routine(t);
+  EXPECT_EQ(t.main(), crlf_lines({"Routine Leer {", "}", ""}));
+}
+
+TEST(Routine, StarMakesADaemonObjectInEitherPosition) {
+  struct { const char* head; const char* first_line; } cases[] = {
+      {"aktion *", "Objekt {"},
+      {"aktion uhr *", "Objekt Uhr {"},
+      {"weg * nachzuegler", "Objekt {"},
+  };
+  for (const auto& k : cases) {
+    TestContext t(std::string(k.head) + "\nausf\nwenn ( zeit > 10 ) dann\ninkr zeit\nende\nendeausf\n");
+    run_routine(t);
+    EXPECT_EQ(t.proto(), "") << k.head;
+    EXPECT_EQ(main_utf8(t), crlf_lines({
+                                k.first_line,
+                                "    Dämon = {",
+                                "        wenn (Zeit > 10) {",
+                                "            Zeit++;",
+                                "        }",
+                                "    }",
+                                "    init = { Dämon_An(selbst); }",
+                                "}",
+                                "",
+                            }))
+        << k.head;
+  }
+}
+
+TEST(Routine, EndOfSourceInsideTheCodeWritesWhatWasRead) {
+  TestContext t("aktion offen\nausf\nwenn ( hell ) dann\ntext 'Licht.'\n");
+  run_routine(t);
+  EXPECT_EQ(t.main(), crlf_lines({
+                          "Routine Offen {",
+                          "    wenn (Hell) {",
+                          "        \"Licht.\";",
+                          "}",
+                          "",
+                      }));
+  EXPECT_TRUE(t->repeat_line);
+  scan_line(*t);
+  EXPECT_EQ(token_text(*t, 1), "#end");
+}
+
+TEST(Routine, EndOfSourceRightAfterTheHead) {
+  TestContext t("aktion uhr *\n");
+  run_routine(t);
+  EXPECT_EQ(main_utf8(t), crlf_lines({"Objekt Uhr {", "    Dämon = {", "    }",
+                                      "    init = { Dämon_An(selbst); }", "}", ""}));
+  EXPECT_TRUE(t->repeat_line);
+  scan_line(*t);
+  EXPECT_EQ(token_text(*t, 1), "#end");
+}
+
+TEST(Answer, BeschLineBecomesAConstantAfterEmptyLines) {
+  TestContext t("antwort nein_text\n\n\nbesch 'Nein, das geht nicht.'\nbesch 'Nicht mehr.'\n");
+  run_answer(t);
+  EXPECT_EQ(t.main(), "");
+  EXPECT_EQ(t.proto(), crlf_lines({"Konstante Nein_Text = \"Nein, das geht nicht.\";", ""}));
+  // A second "besch" line is no part of the answer.
+  EXPECT_FALSE(t->repeat_line);
+  scan_line(*t);
+  EXPECT_EQ(token_text(*t, 1), "besch");
+}
+
+TEST(Answer, LongTextContinuesOneLevelIn) {
+  TestContext t(
+      "antwort lang\nbesch 'Das ist eine sehr lange Meldung, die der Spieler zu sehen bekommt, "
+      "wenn er etwas Falsches tut.'\n");
+  run_answer(t);
+  EXPECT_EQ(t.proto(), crlf_lines({
+                           "Konstante Lang = \"Das ist eine sehr lange Meldung, die der Spieler zu",
+                           "    sehen bekommt, wenn er etwas Falsches tut.\";",
+                           "",
+                       }));
+}
+
+TEST(Answer, WithoutBeschNothingIsWrittenAndTheLineGoesBack) {
+  TestContext t("antwort leer\n\nflagge danach\n");
+  run_answer(t);
+  EXPECT_EQ(t.proto(), "");
+  EXPECT_EQ(t.main(), "");
+  EXPECT_TRUE(t->repeat_line);
+  scan_line(*t);
+  EXPECT_EQ(token_text(*t, 1), "flagge");
+  EXPECT_EQ(token_text(*t, 2), "danach");
+}
+
+TEST(Answer, BeschWithoutQuotedTextGivesTheEmptyText) {
+  TestContext t("antwort kurz\nbesch nichts\n");
+  run_answer(t);
+  EXPECT_EQ(t.proto(), crlf_lines({"Konstante Kurz = ;", ""}));
+}
+
+}  // namespace
+}  // namespace quv

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace quv {
+namespace {
+
+using test::TestContext;
+
+TEST(NameTable, HashValues) {
+  EXPECT_EQ(name_hash("ich"), 252u);
+  EXPECT_EQ(name_hash("du"), 259u);
+  EXPECT_EQ(name_hash("raum"), 439u);
+  EXPECT_EQ(name_hash("n"), 346u);
+  EXPECT_EQ(name_hash(""), 0u);
+  EXPECT_EQ(name_hash(std::string(36, 'a') + "x"), name_hash(std::string(36, 'a')));
+}
+
+TEST(NameTable, CapitalisationOfNamesWithoutEntry) {
+  TestContext tc("", false);
+  struct Case {
+    std::string_view name, target;
+  } cases[] = {
+      {"halle", "Halle"}, {"rote_tuer", "Rote_Tuer"}, {"a__b", "A__B"}, {"_abc", "_Abc"},
+      {"2tuer", "2tuer"}, {"#iso", "#iso"},       {"ab", "ab"},       {"x1", "x1"},
+      {"abc", "Abc"},     {"", ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(translate_name(*tc, k.name), k.target) << k.name;
+}
+
+TEST(NameTable, LastRegistrationDecidesAndNamesAreCutTo36) {
+  TestContext tc("", false);
+  register_name(*tc, "lampe", "Licht", KIND_CLASS);
+  register_name(*tc, "lampe", "Leuchte", KIND_STATE);
+  EXPECT_EQ(translate_name(*tc, "lampe"), "Leuchte");
+  EXPECT_EQ(lookup_kind(*tc, "lampe"), KIND_STATE);
+  EXPECT_EQ(lookup_kind(*tc, "nie"), KIND_NONE);
+
+  const std::string base(36, 'k');
+  register_name(*tc, base + "_eins", std::string(40, 'T'), KIND_CLASS);
+  EXPECT_EQ(translate_name(*tc, base + "_zwei"), std::string(36, 'T'));
+  EXPECT_EQ(lookup_kind(*tc, base), KIND_CLASS);
+}
+
+TEST(NameTable, UnsupportedNamesKeepTheirWholeSourceName) {
+  TestContext tc;
+  EXPECT_EQ(translate_name(*tc, "pktbasis"), "nicht_unterstützt_pktbasis"_l1);
+  EXPECT_EQ(translate_name(*tc, "#tab"), "nicht_unterstützt_#tab"_l1);
+  const std::string longname(40, 'z');
+  register_name(*tc, longname, "nicht_unterstützt"_l1, KIND_SYSTEM);
+  EXPECT_EQ(translate_name(*tc, longname), std::string("nicht_unterstützt_"_l1) + longname);
+}
+
+TEST(PredefinedNames, SampleOfEveryGroup) {
+  TestContext tc;
+  struct Case {
+    std::string_view source, target;
+    NameKind kind;
+  } cases[] = {
+      {"ich", "Spieler", KIND_ACTOR},
+      {"du", "Akteur", KIND_ACTOR},
+      {"nirwana", "Nirwana", KIND_PLACE},
+      {"kaputt", "kaputt", KIND_STATE},
+      {"normal", "normal", KIND_STATE},
+      {"verschliessbar", "abschließbar"_l1, KIND_ATTRIBUTE},
+      {"fest", "fest, verborgen", KIND_ATTRIBUTE},
+      {"raum", "Raum", KIND_CLASS},
+      {"libobjekt", "Libobjekt", KIND_CLASS},
+      {"lichthier", "(!dunkel)", KIND_SYSTEM},
+      {"maxinv", "Spieler.Kapazität"_l1, KIND_SYSTEM},
+      {"zuege", "Züge"_l1, KIND_SYSTEM},
+      {"selbst", "selbst", KIND_SYSTEM},
+      {"s", "Süden"_l1, KIND_DIRECTION},
+      {"so", "Südosten"_l1, KIND_DIRECTION},
+      {"raus", "raus", KIND_DIRECTION},
+      {"gehen", "gehen", KIND_COMMAND},
+      {"lage", "Lage", KIND_COMMAND},
+      {"druecken", "drücken"_l1, KIND_COMMAND},
+      {"huepfen", "springen", KIND_COMMAND},
+      {"#ausfuehrlich", "meta__Lage_2", KIND_COMMAND},
+      {"#fussnote", "meta__Fußnote"_l1, KIND_COMMAND},
+      {"fluchen", "fluchen", KIND_COMMAND},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(translate_name(*tc, k.source), k.target) << k.source;
+    EXPECT_EQ(lookup_kind(*tc, k.source), k.kind) << k.source;
+  }
+  EXPECT_EQ(tc->names.entries.size(), 184u);
+  EXPECT_EQ(translate_name(*tc, "nullen"), "nicht_unterstützt_nullen"_l1);
+}
+
+TEST(PredefinedNames, ADeclarationOverridesAPredefinedName) {
+  TestContext tc;
+  register_name(*tc, "normal", "Normal", KIND_STATE);
+  EXPECT_EQ(translate_name(*tc, "normal"), "Normal");
+}
+
+}  // namespace
+}  // namespace quv
