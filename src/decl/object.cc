@@ -98,13 +98,14 @@ void add_attribute(ObjectDecl& d, std::string_view attribute) {
   d.attributes += attribute;
 }
 
-void end_statement(Context& c) {
+// Ends a one-line value: ";" and the end of the line.
+void end_value_line(Context& c) {
   append_text(c, ";");
   append_byte(c, CHUNK_NEWLINE);
 }
 
 // The property text of token i, with its mark byte; a token that is no
-// quoted text reads as the empty text.
+// quoted text reads as the empty text, which translates to ";" alone.
 void property_text(Context& c, int i) {
   if (is_text(c, i)) {
     translate_text(c, true, token(c, i).offset);
@@ -181,7 +182,7 @@ void read_location(Context& c, ObjectDecl& d) {
       if (i > 2) append_text(c, ", ");
       append_text(c, translate_name(c, token_text(c, i)));
     }
-    end_statement(c);
+    end_value_line(c);
     append_byte(c, CHUNK_END);
   } else if (d.location.empty()) {
     d.location = translate_name(c, token_text(c, k));
@@ -236,7 +237,7 @@ bool read_property(Context& c, ObjectDecl& d) {
       if (d.state == 0) {
         d.chunk[OC_STATE] = c.chunks.chunk_pos;
         append_text(c, token_text(c, 2));
-        end_statement(c);
+        end_value_line(c);
         append_byte(c, CHUNK_END);
       }
       break;
@@ -246,7 +247,7 @@ bool read_property(Context& c, ObjectDecl& d) {
     case LF_VALUE:
       d.chunk[p->chunk] = c.chunks.chunk_pos;
       append_text(c, token_text(c, 2));
-      end_statement(c);
+      end_value_line(c);
       append_byte(c, CHUNK_END);
       break;
     case LF_TEXT_OR_CODE:
@@ -406,7 +407,7 @@ void translate_object(Context& c) {
   if (!d.attributes.empty()) {
     std::size_t start = c.chunks.chunk_pos;
     append_text(c, d.attributes);
-    end_statement(c);
+    end_value_line(c);
     append_byte(c, CHUNK_END);
     emit_chunk(c, c.main_out, 1, 1, "ist ", start);
   }

@@ -1,0 +1,194 @@
+// The program on disk: its command line, base names, files and exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+#include "support.h"
+
+namespace quv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::crlf_lines;
+
+// A scratch folder in which the program runs; removed afterwards.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quv-prog-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void put(const std::string& name, const std::string& data) {
+    std::ofstream(dir_ / name, std::ios::binary) << data;
+  }
+  std::string get(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
+
+  // Runs quv with "args" (already shell-quoted); returns the exit code and
+  // leaves the console in console_.
+  int run(const std::string& args, const std::string& locale = "C") {
+    const std::string cmd = "cd '" + dir_.string() + "' && LC_ALL=" + locale + " '" + QUV_BINARY + "' " +
+                            args + " > '" + (dir_ / "..console").string() + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    console_ = get("..console");
+    fs::remove(dir_ / "..console");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+  std::string console_;
+};
+
+const std::string kBanner = "quv, Version vom 30.09.2004\r\n";
+const std::string kUsage = kBanner + "Syntax: quv [Quelltext]\r\nDie Endungen .adv und .kmr werden angeh\x84ngt.\r\n";
+
+TEST_F(Program, ArgumentCount) {
+  put("spiel.adv", "flagge a\r\n");
+  EXPECT_EQ(run(""), 2);
+  EXPECT_EQ(console_, kUsage);
+  EXPECT_EQ(run("spiel spiel"), 2);
+  EXPECT_EQ(console_, kUsage);
+  EXPECT_FALSE(exists("spiel.kmr"));
+  EXPECT_FALSE(exists("proto.kmi"));
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_EQ(console_, kUsage);
+  EXPECT_EQ(run("--version"), 0);
+  EXPECT_EQ(console_, kBanner);
+}
+
+TEST_F(Program, BaseNames) {
+  struct Case {
+    std::string file, arg, out, progress;
+  } cases[] = {
+      {"spiel.adv", "Spiel", "spiel.kmr", "spiel"},
+      {"spiel.adv", "spiel.adv", "spiel.kmr", "spiel"},
+      {"spiel.adv", "SPIEL.ADV", "spiel.kmr", "spiel"},
+      {"spiel.adv.adv", "spiel.adv.adv", "spiel.adv.kmr", "spiel.adv"},
+      {"\xC4pfel.adv", "\xC4PFEL", "\xC4pfel.kmr", "\xC4pfel"},
+      // Only the argument's own spelling exists on a case-sensitive file system.
+      {"Spiel.adv", "Spiel.ADV", "Spiel.kmr", "Spiel"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.arg);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    put(k.file, "flagge x\r\n");
+    EXPECT_EQ(run("'" + k.arg + "'"), 0);
+    EXPECT_EQ(console_, kBanner + "\x9A" "bersetze " + k.progress + ".adv nach " + k.progress +
+                            ".kmr\r\nFertig.\r\n\r\n");
+    EXPECT_TRUE(exists(k.out));
+    EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
+  }
+}
+
+TEST_F(Program, MissingSourceCreatesNothing) {
+  put("proto.kmi", "alt");
+  EXPECT_EQ(run("fehlt"), 1);
+  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze fehlt.adv nach fehlt.kmr\r\n"
+                                "Die Quelldatei fehlt.adv kann nicht ge\x94" "ffnet werden.\r\n");
+  EXPECT_FALSE(exists("fehlt.kmr"));
+  EXPECT_EQ(get("proto.kmi"), "alt");
+}
+
+TEST_F(Program, TargetThatCannotBeCreated) {
+  put("spiel.adv", "flagge x\r\n");
+  fs::create_directory(dir_ / "spiel.kmr");
+  EXPECT_EQ(run("spiel"), 1);
+  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+                                "Die Zieldatei spiel.kmr kann nicht ge\x94" "ffnet werden.\r\n");
+  EXPECT_FALSE(exists("proto.kmi"));
+}
+
+TEST_F(Program, PrototypeFileThatCannotBeCreatedIsAnIoError) {
+  put("spiel.adv", "flagge x\r\n");
+  fs::create_directory(dir_ / "proto.kmi");
+  EXPECT_NE(run("spiel"), 0);
+  EXPECT_NE(console_.find("Fehler bei der Ein- oder Ausgabe"), std::string::npos) << console_;
+}
+
+TEST_F(Program, FullDiskIsReportedWithANonZeroExit) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP();
+  put("spiel.adv", "flagge x\r\nraum halle\r\n");
+  fs::create_symlink("/dev/full", dir_ / "spiel.kmr");
+  EXPECT_EQ(run("spiel"), 28);  // ENOSPC
+  EXPECT_NE(console_.find("Fehler bei der Ein- oder Ausgabe: Nr. 28"), std::string::npos) << console_;
+  EXPECT_EQ(console_.find("Fertig."), std::string::npos);
+}
+
+TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {
+  put("spiel.adv", "flagge x ?\r\n");
+  EXPECT_EQ(run("spiel", "C.UTF-8"), 0);
+  EXPECT_EQ(console_, kBanner + "Übersetze spiel.adv nach spiel.kmr\r\n"
+                                "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ?\r\nFertig.\r\n\r\n");
+}
+
+// The in-memory translation, for what needs no files.
+TEST(Translation, EmptySourceAndEndLineGiveTheHeadAlone) {
+  const std::string head = crlf_lines({"", "Konstante Story = \"Ein K.O.B.-Spiel\";",
+                                       "Konstante Headline = \"\\nÜbersetzt aus K.O.B. mit quv\";"_l1, "",
+                                       "#ersetze Befehl lesen", "", "#datei \"kstd.kmi\"",
+                                       "#datei \"kkob.kmi\"", "#datei \"proto.kmi\"", ""});
+  for (std::string_view src : {"", "#end\r\nflagge x\r\n", "#END", "\r\n\r\n! nichts\r\n"}) {
+    MemoryResult r = translate_in_memory(src);
+    EXPECT_EQ(r.main, head);
+    EXPECT_EQ(r.proto, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.console, kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n");
+  }
+}
+
+TEST(Translation, DispatchAndSwitches) {
+  MemoryResult r = translate_in_memory(
+      "name 'x'\r\n( flagge y )\r\n'text' flagge z\r\nFLAGGE a ; konst b 2\r\n"
+      "#dos\r\nflagge k\x84se\r\n#win\r\nflagge k\x84se\r\n#dos\r\n#iso\r\nflagge m\x84h\r\n");
+  // Without "#dos" the DOS "ä" is no letter: it splits the word.
+  EXPECT_EQ(r.proto, crlf_lines({"Variable a;", "Konstante b = 2;", "Variable Kaese;", "Variable k = se;",
+                                 "Variable m = hoch;"}));
+  EXPECT_EQ(r.console, kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+                                 "// Fehler: Nicht erlaubtes Zeichen im Quelltext: \x84\r\n"
+                                 "// Fehler: Nicht erlaubtes Zeichen im Quelltext: \x84\r\n"
+                                 "Fertig.\r\n\r\n");
+}
+
+TEST(Translation, EndsOfOddSources) {
+  // An unclosed comment, the end inside action code: orderly ends.
+  EXPECT_EQ(translate_in_memory("flagge a /* offen\r\nfort").proto, "Variable a;\r\n");
+  EXPECT_EQ(translate_in_memory("aktion x\r\nausf\r\nwenn ( a ) dann\r\n").exit_code, 0);
+  // The end inside a quoted text fills the text pool: overflow, exit 1.
+  MemoryResult r = translate_in_memory("flagge x\r\nstring s 'offen\r\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.proto, "Variable x;\r\n");
+  EXPECT_NE(r.console.find("Fehler: Speicher\x81" "berlauf\r\n"), std::string::npos);
+  EXPECT_EQ(r.console.find("Fertig."), std::string::npos);
+}
+
+TEST(Translation, RandomBytesEndWithWarningsAndNoCrash) {
+  uint32_t x = 12345;
+  for (int round = 0; round < 20; ++round) {
+    std::string src;
+    for (int i = 0; i < 4000; ++i) {
+      x = x * 1103515245u + 12345u;
+      src.push_back(static_cast<char>(x >> 24));
+    }
+    MemoryResult r = translate_in_memory(src);
+    EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1);
+  }
+}
+
+}  // namespace
+}  // namespace quv
