@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "context.h"
 #include "output/latin1.h"
@@ -89,6 +90,13 @@ void warn_bad_char(Context& c, unsigned char ch) {
 
 const Token kAbsent{};
 
+// The bytes at which a physical line stops: CR, LF and Ctrl-Z.
+struct LineStopTable {
+  bool of[256] = {};
+  constexpr LineStopTable() { of['\r'] = of['\n'] = of[0x1A] = true; }
+};
+constexpr LineStopTable kLineStop;
+
 // Reads the next line into current_line; true if it is the end-of-file
 // "#end" that the reader delivers once the source is exhausted.
 bool read_line_from(Context& c) {
@@ -142,7 +150,7 @@ bool LineSource::next(std::string& line) {
     const char* data = buf_.data();
     std::size_t end = buf_.size();
     std::size_t i = pos_;
-    while (i < end && data[i] != '\r' && data[i] != '\n' && data[i] != '\x1A') ++i;
+    while (i < end && !kLineStop.of[static_cast<unsigned char>(data[i])]) ++i;
     line.append(data + pos_, i - pos_);
     any = true;
     pos_ = i;
@@ -204,6 +212,8 @@ void scan_line(Context& c) {
   bool word_open = false; // token j is the word being read (not dropped)
   uint32_t text_start = 0; // pool position where the open text began
   unsigned char prev = ' ';
+  // A nested line holds text from the pool, which is Latin-1 already.
+  const bool convert = !nested && c.convert_dos;
 
   bool at_end = read_line_from(c);
   if (!nested) {
@@ -223,75 +233,127 @@ void scan_line(Context& c) {
     t.offset = c.pool_pos;
     return true;
   };
+  auto conv = [&](unsigned char b) { return convert && b >= 128 ? kDosLatin1Table[b - 128] : b; };
 
   for (;;) {
     const std::string& s = c.current_line;
+    const unsigned char* const u = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
+    // The converted character after position i, a blank after the last one.
+    auto next_at = [&](std::size_t i) { return i + 1 < n ? conv(u[i + 1]) : static_cast<unsigned char>(' '); };
     bool line_done = false;
-    bool fresh = true;  // a word never continues across joined lines
-    for (std::size_t i = 0; i < n && !line_done; ++i) {
-      unsigned char raw = static_cast<unsigned char>(s[i]);
-      unsigned char ch = nested ? raw : convert_char(c, raw);
-      unsigned char next = ' ';
-      if (i + 1 < n) {
-        unsigned char r = static_cast<unsigned char>(s[i + 1]);
-        next = nested ? r : convert_char(c, r);
-      }
+    std::size_t i = 0;
+    if (n > 0 && !in_text && !in_comment) {
+      // A word never continues across joined lines: the first character of a
+      // physical line that is a letter starts a token of its own.
+      unsigned char ch = conv(u[0]);
+      if (is_identifier(ch)) prev = ' ';
+    }
+    while (i < n && !line_done) {
       if (in_text) {
-        if (ch == '\'' && next == '\'') {
+        // The text runs up to the next quote; no DOS byte converts to one.
+        const void* q = std::memchr(u + i, '\'', n - i);
+        const std::size_t stop = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - u) : n;
+        if (stop > i) {
+          const std::size_t len = stop - i;
+          if (c.pool_pos + len >= TEXT_POOL_SIZE) throw Abort{1, "Fehler: Speicherüberlauf"};
+          char* dst = c.pool + c.pool_pos;
+          if (convert) {
+            for (std::size_t k = 0; k < len; ++k) dst[k] = static_cast<char>(conv(u[i + k]));
+          } else {
+            std::memcpy(dst, u + i, len);
+          }
+          c.pool_pos += static_cast<uint32_t>(len);
+          prev = conv(u[stop - 1]);
+          i = stop;
+          if (i == n) break;
+        }
+        // u[i] is a quote: a doubled one stands for one quote, a single one
+        // closes the text.
+        if (i + 1 < n && u[i + 1] == '\'') {
           pool_append(c, '\'');
-          ++i;
-        } else if (ch == '\'') {
+          i += 2;
+        } else {
           pool_append(c, 0);
           in_text = false;
-        } else {
-          pool_append(c, ch);
+          ++i;
         }
-      } else if (in_comment) {
+        prev = '\'';
+        continue;
+      }
+      unsigned char ch = conv(u[i]);
+      if (in_comment) {
         if (ch == '/' && prev == '*') in_comment = false;
-      } else {
-        switch (kClass.of[ch]) {
-          case CLASS_SEPARATOR:
-            break;
-          case CLASS_SYMBOL:
-            if (ch == '/' && next == '*') {
-              ++i;
-              in_comment = true;
-              ch = ' ';  // a "/" right after "/*" does not close the comment
-              break;
-            }
-            if (new_token(TOKEN_SYMBOL)) c.line.slot[j].text.push_back(static_cast<char>(ch));
-            break;
-          case CLASS_SPLIT:
-            if (!nested) c.pending_rest.assign(s, i + 1, std::string::npos);
-            line_done = true;
-            break;
-          case CLASS_BACKSLASH:
-            if (i + 1 == n) {
-              continued = true;
+        prev = ch;
+        ++i;
+        continue;
+      }
+      switch (kClass.of[ch]) {
+        case CLASS_SEPARATOR:
+          break;
+        case CLASS_IDENTIFIER: {
+          // The whole run of identifier characters is one word.
+          if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD);
+          // Source bytes below 128 are never converted; a run of them is
+          // normalised by lower-casing alone.
+          std::size_t e = i;
+          bool plain = true;
+          unsigned char b = ch;
+          do {
+            plain = plain && u[e] < 128;
+            prev = b;
+            if (++e == n) break;
+            b = conv(u[e]);
+          } while (is_identifier(b));
+          if (word_open) {
+            std::string& w = c.line.slot[j].text;
+            if (plain) {
+              const std::size_t old = w.size();
+              w.append(reinterpret_cast<const char*>(u + i), e - i);
+              for (std::size_t k = old; k < w.size(); ++k) {
+                if (w[k] >= 'A' && w[k] <= 'Z') w[k] = static_cast<char>(w[k] + 32);
+              }
             } else {
-              warn_bad_char(c, ch);
+              for (std::size_t k = i; k < e; ++k) append_normalized(w, conv(u[k]));
             }
-            break;
-          case CLASS_QUOTE:
-            if (new_token(TOKEN_TEXT)) c.line.slot[j].text = "'...'";
-            in_text = true;  // a dropped text still goes to the pool
-            text_start = c.pool_pos;
-            break;
-          case CLASS_IDENTIFIER:
-            if (!is_identifier(prev) || fresh) word_open = new_token(TOKEN_WORD);
-            if (word_open) append_normalized(c.line.slot[j].text, ch);
-            break;
-          case CLASS_LINE_COMMENT:
-            line_done = true;
-            break;
-          default:
-            warn_bad_char(c, ch);
-            break;
+          }
+          i = e;
+          continue;
         }
+        case CLASS_SYMBOL:
+          if (ch == '/' && next_at(i) == '*') {
+            ++i;
+            in_comment = true;
+            ch = ' ';  // a "/" right after "/*" does not close the comment
+            break;
+          }
+          if (new_token(TOKEN_SYMBOL)) c.line.slot[j].text.assign(1, static_cast<char>(ch));
+          break;
+        case CLASS_SPLIT:
+          if (!nested) c.pending_rest.assign(s, i + 1, std::string::npos);
+          line_done = true;
+          break;
+        case CLASS_BACKSLASH:
+          if (i + 1 == n) {
+            continued = true;
+          } else {
+            warn_bad_char(c, ch);
+          }
+          break;
+        case CLASS_QUOTE:
+          if (new_token(TOKEN_TEXT)) c.line.slot[j].text = "'...'";
+          in_text = true;  // a dropped text still goes to the pool
+          text_start = c.pool_pos;
+          break;
+        case CLASS_LINE_COMMENT:
+          line_done = true;
+          break;
+        default:
+          warn_bad_char(c, ch);
+          break;
       }
       prev = ch;
-      fresh = false;
+      ++i;
     }
     if (!continued && j > first) {
       const std::string& w = c.line.slot[j].text;

@@ -87,7 +87,9 @@ TEST(EndToEnd, FixturesTranslateExactly) {
     }
     EXPECT_EQ(r.main, read_file(f.kmr));
     EXPECT_EQ(r.proto, read_file(f.kmi));
-    if (!f.console.empty()) EXPECT_EQ(console, read_file(f.console));
+    if (!f.console.empty()) {
+      EXPECT_EQ(console, read_file(f.console));
+    }
   }
 }
 
@@ -107,7 +109,9 @@ TEST(EndToEnd, TheProgramWritesTheSameFiles) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(read_file(scratch / (base + ".kmr")), read_file(f.kmr));
     EXPECT_EQ(read_file(scratch / "proto.kmi"), read_file(f.kmi));
-    if (!f.console.empty()) EXPECT_EQ(read_file(scratch / "console.out"), read_file(f.console));
+    if (!f.console.empty()) {
+      EXPECT_EQ(read_file(scratch / "console.out"), read_file(f.console));
+    }
   }
   fs::remove_all(scratch);
 }
