@@ -27,6 +27,8 @@ class TestContext {
   std::string main() { ctx_.main_out.flush(); return main_.str(); }
   std::string proto() { ctx_.proto_out.flush(); return proto_.str(); }
   std::string console() { ctx_.console.flush(); return console_.str(); }
+  // The main output file as UTF-8, to compare with readable expectations.
+  std::string main_utf8() { return latin1_to_utf8(main()); }
 
   // The chunk bytes from "start" up to (not including) the next CHUNK_END.
   std::string chunk(std::size_t start = 1) const {

@@ -47,7 +47,12 @@ std::string element_word(uint8_t code, std::string_view preposition) {
   switch (code) {
     case 1: return "dasObjekt";
     case 2: return "demObjekt";
-    case 3: return "'" + std::string(preposition) + "'";
+    case 3: {
+      std::string quoted(1, '\'');
+      quoted.append(preposition);
+      quoted.push_back('\'');
+      return quoted;
+    }
     case 4: return "diePerson";
     case 5: return "derPerson";
   }

@@ -18,7 +18,7 @@ using test::TestContext;
 std::string run_command(TestContext& t) {
   scan_line(*t);
   translate_command(*t);
-  return latin1_to_utf8(t.main());
+  return t.main_utf8();
 }
 
 // The same for a source that a line "ende" is added to, which ends the command.

@@ -21,14 +21,12 @@ void run_object(TestContext& t) {
   translate_object(*t);
 }
 
-// The main output file as UTF-8, to compare with readable expectations.
-std::string main_utf8(TestContext& t) { return latin1_to_utf8(t.main()); }
 
 // The main output of «obj lampe» followed by "lines".
 std::string lampe(std::string_view lines) {
   TestContext t("obj lampe\n" + std::string(lines) + "raum kueche\n");
   run_object(t);
-  return main_utf8(t);
+  return t.main_utf8();
 }
 
 // "Objekt Lampe {", the body lines, "}" and the empty line.
@@ -79,7 +77,7 @@ TEST(Object, EveryPropertyInTargetOrder) {
       "raum kueche\n");
   run_object(t);
   EXPECT_EQ(t.proto(), crlf_lines({"#proto Objekt Lampe"}));
-  EXPECT_EQ(main_utf8(t),
+  EXPECT_EQ(t.main_utf8(),
             crlf_lines({
                 "Leuchte Lampe in Kueche {",
                 "    Name = \"Lampe\";",
@@ -312,7 +310,7 @@ TEST(Object, DecorationsAndClasses) {
   EXPECT_EQ(lookup_kind(*t, "kanne"), KIND_CLASS);
   EXPECT_EQ(t.proto(),
             crlf_lines({"#proto Objekt Wolken", "#proto Objekt Kiste", "#proto Objekt Kanne"}));
-  EXPECT_EQ(main_utf8(t), crlf_lines({"Klasse Behaelter {", "    Name = \"Truhe\";",
+  EXPECT_EQ(t.main_utf8(), crlf_lines({"Klasse Behaelter {", "    Name = \"Truhe\";",
                                       "    Genus = f;", "}", "", "Deko Wolken {", "}", "",
                                       "Behaelter Kiste {", "}", "", "Behaelter Kanne {", "}", ""}));
 }
@@ -320,7 +318,7 @@ TEST(Object, DecorationsAndClasses) {
 TEST(Object, EndOfSourceInsideCodeEndsTheObject) {
   TestContext t("obj lampe\nname 'Lampe' f\nvorausf\ntext 'Hallo.'\n");
   run_object(t);
-  EXPECT_EQ(main_utf8(t), lampe_body({"    Name = \"Lampe\";", "    Genus = f;", "    Vorher = {",
+  EXPECT_EQ(t.main_utf8(), lampe_body({"    Name = \"Lampe\";", "    Genus = f;", "    Vorher = {",
                                       "        \"Hallo.\";", "    }"}));
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "#end");

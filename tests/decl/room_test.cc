@@ -20,8 +20,6 @@ void run_room(TestContext& t) {
   translate_room(*t);
 }
 
-// The main output file as UTF-8, to compare with readable expectations.
-std::string main_utf8(TestContext& t) { return latin1_to_utf8(t.main()); }
 
 TEST(Room, NameExitDeclaredDirectionAndAttributes) {
   TestContext t(
@@ -34,7 +32,7 @@ TEST(Room, NameExitDeclaredDirectionAndAttributes) {
   register_name(*t, "aufwaerts", "Aufwärts"_l1, KIND_DIRECTION);
   run_room(t);
   EXPECT_EQ(t.proto(), crlf_lines({"#proto Objekt Halle"}));
-  EXPECT_EQ(main_utf8(t), crlf_lines({
+  EXPECT_EQ(t.main_utf8(), crlf_lines({
                               "Raum Halle {",
                               "    Name = \"Die Halle\";",
                               "    Ausgänge = {",
@@ -71,7 +69,7 @@ TEST(Room, ExitsComeInFixedOrderAndEmptyLinesDoNotEndTheRoom) {
       "n a_n\n"
       "ende\n");
   run_room(t);
-  EXPECT_EQ(main_utf8(t), crlf_lines({
+  EXPECT_EQ(t.main_utf8(), crlf_lines({
                               "Raum Mitte {",
                               "    Ausgänge = {",
                               "        Norden: antworte A_N;",
@@ -108,7 +106,7 @@ TEST(Room, HeadLinesOfRoomsAndRoomClasses) {
     SCOPED_TRACE(k.head);
     TestContext t(std::string(k.head) + "\nende\n");
     run_room(t);
-    EXPECT_EQ(main_utf8(t), std::string(k.opening) + "    Ausgänge = {\r\n    }\r\n}\r\n\r\n");
+    EXPECT_EQ(t.main_utf8(), std::string(k.opening) + "    Ausgänge = {\r\n    }\r\n}\r\n\r\n");
     EXPECT_EQ(t.proto(), k.proto);
   }
 }
@@ -139,7 +137,7 @@ TEST(Room, TextsAndCodeAsProperties) {
       "endeausf\n"
       "ende\n");
   run_room(t);
-  EXPECT_EQ(main_utf8(t), crlf_lines({
+  EXPECT_EQ(t.main_utf8(), crlf_lines({
                               "Raum Labor {",
                               "    Name = {",
                               "        \"Labor\";",
@@ -161,7 +159,7 @@ TEST(Room, TextsAndCodeAsProperties) {
 TEST(Room, EndOfSourceInsideCodeEndsTheRoom) {
   TestContext t("raum halle\nvorausf\nstop\n");
   run_room(t);
-  EXPECT_EQ(main_utf8(t), crlf_lines({"Raum Halle {", "    Vorreaktion = {", "        stop;",
+  EXPECT_EQ(t.main_utf8(), crlf_lines({"Raum Halle {", "    Vorreaktion = {", "        stop;",
                                       "    }", "    Ausgänge = {", "    }", "}", ""}));
   EXPECT_TRUE(t->repeat_line);
   EXPECT_EQ(token_text(*t, 1), "#end");
@@ -179,7 +177,7 @@ TEST(Room, DeclaredDirectionsKeepEveryLineUpToEleven) {
   std::string expected = "Raum Kreuzung {\r\n    Ausgänge = {\r\n    }\r\n";
   for (int i = 1; i <= 11; ++i) expected += "    Weg = Ziel" + std::to_string(i) + ";\r\n";
   expected += "    ist Hell;\r\n}\r\n\r\n";
-  EXPECT_EQ(main_utf8(t), expected);
+  EXPECT_EQ(t.main_utf8(), expected);
   EXPECT_EQ(token_text(*t, 1), "pfad");
 }
 
@@ -199,7 +197,7 @@ TEST(Room, AttributeLines) {
     SCOPED_TRACE(k.line);
     TestContext t(std::string("raum zelle\n") + k.line + "\nende\n");
     run_room(t);
-    EXPECT_EQ(main_utf8(t), std::string("Raum Zelle {\r\n    Ausgänge = {\r\n    }\r\n") +
+    EXPECT_EQ(t.main_utf8(), std::string("Raum Zelle {\r\n    Ausgänge = {\r\n    }\r\n") +
                                 k.expected + "\r\n}\r\n\r\n");
   }
 }
@@ -210,7 +208,7 @@ TEST(Room, LongAttributeLineWrapsOneLevelIn) {
       "attr erstes_attribut zweites_attribut drittes_attribut viertes_attribut\n"
       "ende\n");
   run_room(t);
-  EXPECT_EQ(main_utf8(t), crlf_lines({
+  EXPECT_EQ(t.main_utf8(), crlf_lines({
                               "Raum Zelle {",
                               "    Ausgänge = {",
                               "    }",

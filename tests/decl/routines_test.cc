@@ -13,7 +13,6 @@ namespace {
 using test::crlf_lines;
 using test::TestContext;
 
-std::string main_utf8(TestContext& t) { return latin1_to_utf8(t.main()); }
 
 void run_routine(TestContext& t) {
   scan_line(*t);
@@ -64,7 +63,7 @@ TEST(Routine, StarMakesADaemonObjectInEitherPosition) {
     TestContext t(std::string(k.head) + "\nausf\nwenn ( zeit > 10 ) dann\ninkr zeit\nende\nendeausf\n");
     run_routine(t);
     EXPECT_EQ(t.proto(), "") << k.head;
-    EXPECT_EQ(main_utf8(t), crlf_lines({
+    EXPECT_EQ(t.main_utf8(), crlf_lines({
                                 k.first_line,
                                 "    Dämon = {",
                                 "        wenn (Zeit > 10) {",
@@ -97,7 +96,7 @@ TEST(Routine, EndOfSourceInsideTheCodeWritesWhatWasRead) {
 TEST(Routine, EndOfSourceRightAfterTheHead) {
   TestContext t("aktion uhr *\n");
   run_routine(t);
-  EXPECT_EQ(main_utf8(t), crlf_lines({"Objekt Uhr {", "    Dämon = {", "    }",
+  EXPECT_EQ(t.main_utf8(), crlf_lines({"Objekt Uhr {", "    Dämon = {", "    }",
                                       "    init = { Dämon_An(selbst); }", "}", ""}));
   EXPECT_TRUE(t->repeat_line);
   scan_line(*t);

@@ -59,7 +59,7 @@ TEST(TextBlock, FootnotesAndBlockNamesThatAreNoNumber) {
   for (const auto& k : cases) {
     TestContext t(std::string(k.head) + "\n1 'a'\n");
     run_block(t);
-    EXPECT_EQ(latin1_to_utf8(t.main()),
+    EXPECT_EQ(t.main_utf8(),
               crlf_lines({k.routine, "    jenach (n) {", "    1: \"a\";", "    }", "}", ""}))
         << k.head;
   }
