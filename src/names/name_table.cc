@@ -17,6 +17,10 @@ unsigned name_hash(std::string_view name) {
 }
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind) {
+  // Most names that a game uses are in no declaration. With at most one
+  // entry for four buckets, the lookup of such a name mostly ends at an
+  // empty bucket instead of walking a chain through memory.
+  if (c.names.entries.empty()) c.names.entries.max_load_factor(0.25f);
   NameEntry& e = c.names.entries[std::string(cut(source))];
   e.target.assign(cut(target));
   e.kind = kind;

@@ -15,6 +15,7 @@ void append_byte(Context& c, uint8_t b) {
 }
 
 void append_text(Context& c, std::string_view s) {
+  if (s.empty()) return;  // an empty view may carry no pointer at all
   ChunkBuffer& cb = c.chunks;
   if (cb.chunk_pos + s.size() > cb.bytes.size()) cb.bytes.resize((cb.chunk_pos + s.size()) * 2);
   std::memmove(cb.bytes.data() + cb.chunk_pos, s.data(), s.size());
@@ -50,7 +51,7 @@ std::size_t printable_run(const char* p, std::size_t n) {
       uint64_t x;
       std::memcpy(&x, p + k, 8);
       const uint64_t below_blank = (x - kOnes * 0x20) & ~x;  // high bit set where a byte < 32
-      const uint64_t above_tilde = (x + kOnes) | x;              // where a byte > 126
+      const uint64_t above_tilde = (x + kOnes) | x;         // and where a byte > 126
       if ((below_blank | above_tilde) & kHigh) break;
       k += 8;
     }

@@ -46,14 +46,22 @@ struct ClassTable {
     for (unsigned char ch : std::string_view("#%_")) of[ch] = CLASS_IDENTIFIER;
     for (int ch : {196, 214, 220, 223, 228, 246, 252}) of[ch] = CLASS_IDENTIFIER;
     for (unsigned char ch : std::string_view("$()*+-./:<=>")) of[ch] = CLASS_SYMBOL;
-    of['!'] = CLASS_LINE_COMMENT;
-    of['|'] = CLASS_LINE_COMMENT;
-    of['\''] = CLASS_QUOTE;
-    of[';'] = CLASS_SPLIT;
-    of['\\'] = CLASS_BACKSLASH;
+    for (unsigned char ch : std::string_view("!|")) of[ch] = CLASS_LINE_COMMENT;
+    of[static_cast<unsigned char>('\'')] = CLASS_QUOTE;
+    of[static_cast<unsigned char>(';')] = CLASS_SPLIT;
+    of[static_cast<unsigned char>('\\')] = CLASS_BACKSLASH;
   }
 };
 constexpr ClassTable kClass;
+
+// ASCII lower case: "A" to "Z" become "a" to "z", every other byte stays.
+struct LowerTable {
+  char of[256] = {};
+  constexpr LowerTable() {
+    for (int ch = 0; ch < 256; ++ch) of[ch] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  }
+};
+constexpr LowerTable kLower;
 
 bool is_identifier(unsigned char ch) { return kClass.of[ch] == CLASS_IDENTIFIER; }
 
@@ -93,7 +101,9 @@ const Token kAbsent{};
 // The bytes at which a physical line stops: CR, LF and Ctrl-Z.
 struct LineStopTable {
   bool of[256] = {};
-  constexpr LineStopTable() { of['\r'] = of['\n'] = of[0x1A] = true; }
+  constexpr LineStopTable() {
+    for (unsigned char ch : std::string_view("\r\n\x1A")) of[ch] = true;
+  }
 };
 constexpr LineStopTable kLineStop;
 
@@ -210,6 +220,11 @@ void scan_line(Context& c) {
   bool in_text = false, in_comment = false, continued = false;
   bool too_many = false;  // tokens were dropped for want of slots
   bool word_open = false; // token j is the word being read (not dropped)
+  // The last token met was dropped; "dropped" holds its text if it is a
+  // word, so that a dropped "und" at the line end still continues the line
+  // and a stored one before dropped tokens does not.
+  bool last_dropped = false;
+  std::string dropped;
   uint32_t text_start = 0; // pool position where the open text began
   unsigned char prev = ' ';
   // A nested line holds text from the pool, which is Latin-1 already.
@@ -224,9 +239,11 @@ void scan_line(Context& c) {
   // Starts token j + 1; false (and the token is dropped) when the line is full.
   auto new_token = [&](TokenKind kind) {
     if (j >= last) {
-      too_many = true;
+      too_many = last_dropped = true;
+      dropped.clear();
       return false;
     }
+    last_dropped = false;
     Token& t = c.line.slot[++j];
     t.kind = kind;
     t.text.clear();
@@ -296,26 +313,22 @@ void scan_line(Context& c) {
           if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD);
           // Source bytes below 128 are never converted; a run of them is
           // normalised by lower-casing alone.
-          std::size_t e = i;
-          bool plain = true;
-          unsigned char b = ch;
-          do {
-            plain = plain && u[e] < 128;
-            prev = b;
-            if (++e == n) break;
-            b = conv(u[e]);
-          } while (is_identifier(b));
+          std::size_t e = i + 1;
+          unsigned raw_bits = u[i];
+          while (e < n && is_identifier(conv(u[e]))) raw_bits |= u[e++];
+          prev = conv(u[e - 1]);
           if (word_open) {
             std::string& w = c.line.slot[j].text;
-            if (plain) {
+            if (raw_bits < 128) {
               const std::size_t old = w.size();
               w.append(reinterpret_cast<const char*>(u + i), e - i);
-              for (std::size_t k = old; k < w.size(); ++k) {
-                if (w[k] >= 'A' && w[k] <= 'Z') w[k] = static_cast<char>(w[k] + 32);
-              }
+              char* p = w.data() + old;
+              for (std::size_t k = 0, len = e - i; k < len; ++k) p[k] = kLower.of[static_cast<unsigned char>(p[k])];
             } else {
               for (std::size_t k = i; k < e; ++k) append_normalized(w, conv(u[k]));
             }
+          } else {
+            for (std::size_t k = i; k < e; ++k) append_normalized(dropped, conv(u[k]));
           }
           i = e;
           continue;
@@ -356,7 +369,7 @@ void scan_line(Context& c) {
       ++i;
     }
     if (!continued && j > first) {
-      const std::string& w = c.line.slot[j].text;
+      const std::string& w = last_dropped ? dropped : c.line.slot[j].text;
       if (w == "und" || w == "oder") continued = true;
     }
     if (nested) {

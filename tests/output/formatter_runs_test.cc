@@ -1,0 +1,89 @@
+// The formatter prints runs of ordinary bytes at once. It must lay out every
+// chunk exactly as printing byte by byte would: this reference formatter
+// does the latter, and random chunks rich in blanks, hard spaces,
+// indentation and line ends near column 72 are compared with it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support.h"
+
+namespace quv {
+namespace {
+
+using test::TestContext;
+
+// Byte by byte: a line wraps at its last chunk blank as soon as it is
+// longer than 72 characters.
+std::string reference(std::string_view chunk, int level, int hanging, std::string_view prefix) {
+  std::string out, line(4 * level, ' ');
+  line += prefix;
+  std::size_t content = 0, break_pos = 0;
+  const int base = level + hanging;
+  int current = base;
+  auto fresh = [&] {
+    line.assign(4 * current, ' ');
+    content = break_pos = 0;
+  };
+  for (unsigned char b : chunk) {
+    if (b == CHUNK_END) break;
+    if (b == CHUNK_NEWLINE || b == CHUNK_PARAGRAPH) {
+      if (content > 0) out += line;
+      out += b == CHUNK_PARAGRAPH ? "\r\n\r\n" : "\r\n";
+      if (b == CHUNK_NEWLINE) current = base;
+      fresh();
+    } else if (b == CHUNK_INDENT) {
+      line += "    ";
+      ++current;
+    } else if (b != CHUNK_INLINE) {
+      line += b == CHUNK_HARD_SPACE ? ' ' : static_cast<char>(b);
+      ++content;
+      if (b == ' ') break_pos = line.size();
+      if (line.size() > 72 && break_pos > 0) {
+        out += line.substr(0, break_pos - 1) + "\r\n";
+        line.erase(0, break_pos);
+        if (line.empty()) content = 0;
+        line.insert(0, 4 * current, ' ');
+        break_pos = 0;
+      }
+    }
+  }
+  if (content > 0) out += line + "\r\n";
+  return out;
+}
+
+TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz\xE4\xFC\xDF.,";
+  for (int round = 0; round < 3000; ++round) {
+    std::string chunk;
+    const int length = std::uniform_int_distribution<int>(0, 400)(rng);
+    for (int k = 0; k < length; ++k) {
+      const int r = std::uniform_int_distribution<int>(0, 99)(rng);
+      if (r < 14) chunk += ' ';
+      else if (r < 16) chunk += static_cast<char>(CHUNK_HARD_SPACE);
+      else if (r < 18) chunk += static_cast<char>(CHUNK_INDENT);
+      else if (r < 19) chunk += static_cast<char>(CHUNK_NEWLINE);
+      else if (r < 20) chunk += static_cast<char>(CHUNK_PARAGRAPH);
+      else if (r < 21) chunk += static_cast<char>(CHUNK_INLINE);
+      else if (r < 22) chunk += static_cast<char>(CHUNK_BLOCK);
+      else if (r < 24) chunk += std::string(std::uniform_int_distribution<int>(20, 90)(rng), 'x');
+      else chunk += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    }
+    const int level = std::uniform_int_distribution<int>(0, 3)(rng);
+    const int hanging = std::uniform_int_distribution<int>(0, 2)(rng);
+    const std::string prefix = round % 3 == 0 ? "Beschreibung = " : round % 3 == 1 ? "" : "Norden: antworte ";
+
+    TestContext tc("", false);
+    tc.reset_chunks();
+    append_text(*tc, chunk);
+    append_byte(*tc, CHUNK_END);
+    emit_chunk(*tc, tc->main_out, level, hanging, prefix, 1);
+    ASSERT_EQ(tc.main(), reference(chunk, level, hanging, prefix))
+        << "round " << round << ": " << test::visible(chunk);
+  }
+}
+
+}  // namespace
+}  // namespace quv
