@@ -14,7 +14,7 @@ using test::TestContext;
 // "count" words w1, w2 ... and then "last".
 std::string words(int count, std::string_view last) {
   std::string s;
-  for (int i = 1; i <= count; ++i) s += "w" + std::to_string(i) + " ";
+  for (int i = 1; i <= count; ++i) s.append("w").append(std::to_string(i)).append(" ");
   return s + std::string(last);
 }
 

@@ -177,17 +177,17 @@ TEST(Scanner, NestedScanLeavesTheMainLineAlone) {
 TEST(Scanner, TooManyTokensKeepsTheFirstAndWarnsOnce) {
   for (int count : {62, 63, 64, 80, 200}) {
     std::string src;
-    for (int i = 1; i <= count; ++i) src += "w" + std::to_string(i) + " ";
+    for (int i = 1; i <= count; ++i) src.append("w").append(std::to_string(i)).append(" ");
     TestContext tc(src);
     scan_line(*tc);
     EXPECT_EQ(tc->line.token_count, std::min(count, 63));
-    EXPECT_EQ(token_text(*tc, std::min(count, 63)), "w" + std::to_string(std::min(count, 63)));
+    EXPECT_EQ(token_text(*tc, std::min(count, 63)), std::string("w").append(std::to_string(std::min(count, 63))));
     std::string warning = count > 63 ? "// Fehler: Zu viele W\x94rter in einer Zeile; der Rest wird \x81" "bergangen.\r\n" : "";
     EXPECT_EQ(tc.console(), warning) << count;
   }
   TestContext tc;
   std::string nested;
-  for (int i = 1; i <= 20; ++i) nested += "n" + std::to_string(i) + " ";
+  for (int i = 1; i <= 20; ++i) nested.append("n").append(std::to_string(i)).append(" ");
   tc->nested_line = nested;
   scan_line(*tc);
   EXPECT_EQ(tc->line.nested_count, 80);
