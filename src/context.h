@@ -46,6 +46,22 @@ struct Context {
   ChunkBuffer chunks;
 };
 
+// The chunk appends run for nearly every byte a translator produces, so
+// they are inline; the buffer grows by doubling, out of line.
+inline void append_byte(Context& c, uint8_t b) {
+  ChunkBuffer& cb = c.chunks;
+  if (cb.chunk_pos >= cb.bytes.size()) [[unlikely]] grow_chunk_buffer(c, 1);
+  cb.bytes[cb.chunk_pos++] = static_cast<char>(b);
+}
+
+inline void append_text(Context& c, std::string_view s) {
+  if (s.empty()) return;  // an empty view may carry no pointer at all
+  ChunkBuffer& cb = c.chunks;
+  if (s.size() > cb.bytes.size() - cb.chunk_pos) [[unlikely]] grow_chunk_buffer(c, s.size());
+  std::memmove(cb.bytes.data() + cb.chunk_pos, s.data(), s.size());
+  cb.chunk_pos += s.size();
+}
+
 // Writes one console message, given in UTF-8, in the console's code page.
 void console_message(Context& c, std::string_view utf8_text);
 

@@ -2,6 +2,7 @@
 // queries and the end of the game. Each reads its arguments from the token
 // after its keyword and writes one target line, ended by CHUNK_NEWLINE;
 // tokens after its last argument are ignored.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +33,16 @@ std::string format_number(int32_t value) { return std::to_string(value); }
 
 namespace {
 
-using Handler = void (*)(Context& c, int& i, std::string_view keyword);
+struct Statement;
+using Handler = void (*)(Context& c, int& i, const Statement& s);
+
+// A statement keyword with its handler and the target words that tell the
+// keywords of one handler apart.
+struct Statement {
+  std::string_view keyword;
+  Handler handler;
+  std::string_view word = {}, word2 = {};
+};
 
 bool in_line(const Context& c, int i) { return i <= c.line.token_count; }
 
@@ -51,7 +61,7 @@ void append_text_block(Context& c, int& i) {
 }
 
 // text 'Text' / text N R
-void text_statement(Context& c, int& i, std::string_view) {
+void text_statement(Context& c, int& i, const Statement&) {
   if (is_text(c, i)) { translate_text(c, false, token(c, i).offset); return; }
   append_text_block(c, i);
   append_byte(c, '(');
@@ -60,14 +70,14 @@ void text_statement(Context& c, int& i, std::string_view) {
 }
 
 // stop ['Text']
-void stop_statement(Context& c, int& i, std::string_view) {
+void stop_statement(Context& c, int& i, const Statement&) {
   if (!is_text(c, i)) { append_text(c, "stop;"); return; }
   append_text(c, "stop ");
   translate_text(c, false, token(c, i).offset);
 }
 
 // gehezu [in] [auf] R
-void go_to(Context& c, int& i, std::string_view) {
+void go_to(Context& c, int& i, const Statement&) {
   skip_word(c, i, "in");
   skip_word(c, i, "auf");
   append_text(c, "gehe_Zu(");
@@ -76,19 +86,18 @@ void go_to(Context& c, int& i, std::string_view) {
 }
 
 // attrhin|attrzu|attrweg R1 R2
-void attribute_statement(Context& c, int& i, std::string_view keyword) {
-  std::string thing = translate_reference(c, i);
+void attribute_statement(Context& c, int& i, const Statement& s) {
   append_text(c, "mache ");
-  append_text(c, thing);
-  append_text(c, keyword == "attrweg" ? " nicht " : " ");
+  append_reference(c, i);
+  append_text(c, s.word);
   append_reference(c, i);
   append_byte(c, ';');
 }
 
 // ausf NAME / ausf R1 R2 ...
-void call_statement(Context& c, int& i, std::string_view) {
+void call_statement(Context& c, int& i, const Statement&) {
   if (i >= c.line.token_count) {
-    append_text(c, translate_name(c, token_text(c, i)));
+    append_name(c, token_text(c, i));
     append_text(c, "();");
     return;
   }
@@ -101,12 +110,10 @@ void call_statement(Context& c, int& i, std::string_view) {
 }
 
 // gewonnen / gestorben
-void game_end(Context& c, int&, std::string_view keyword) {
-  append_text(c, keyword == "gewonnen" ? "Ende = 1; stop;" : "Ende = -1; stop;");
-}
+void game_end(Context& c, int&, const Statement& s) { append_text(c, s.word); }
 
 // zufall R N ... / zufall R ( N ... )
-void random_statement(Context& c, int& i, std::string_view) {
+void random_statement(Context& c, int& i, const Statement&) {
   append_reference(c, i);
   append_text(c, " = Zufall");
   if (token_text(c, i) == "(") ++i;
@@ -120,7 +127,7 @@ void random_statement(Context& c, int& i, std::string_view) {
 }
 
 // objzust R offen|geschlossen|abgeschlossen|ein|aus|ZUSTAND
-void object_state(Context& c, int& i, std::string_view) {
+void object_state(Context& c, int& i, const Statement&) {
   std::string thing = translate_reference(c, i);
   std::string_view word = token_text(c, i);
   if (StateCode s = state_code(word)) {
@@ -138,18 +145,17 @@ void object_state(Context& c, int& i, std::string_view) {
 }
 
 // mutterobj|stammobj|stammraum R1 R2
-void containment_query(Context& c, int& i, std::string_view keyword) {
+void containment_query(Context& c, int& i, const Statement& s) {
   append_reference(c, i);
-  append_text(c, keyword == "mutterobj" ? " = Mutter("
-                 : keyword == "stammobj" ? " = Stammobjekt(" : " = Stammraum(");
+  append_text(c, s.word);
   append_reference(c, i);
   append_text(c, ");");
 }
 
 // seiraum|seiritg R1 R2 R3
-void map_query(Context& c, int& i, std::string_view keyword) {
+void map_query(Context& c, int& i, const Statement& s) {
   append_reference(c, i);
-  append_text(c, keyword == "seiraum" ? " = finde_Raum_zu_Richtung(" : " = finde_Richtung_zu_Raum(");
+  append_text(c, s.word);
   append_reference(c, i);
   append_text(c, ", ");
   append_reference(c, i);
@@ -157,7 +163,7 @@ void map_query(Context& c, int& i, std::string_view keyword) {
 }
 
 // zufallstext N R1 R2
-void random_text(Context& c, int& i, std::string_view) {
+void random_text(Context& c, int& i, const Statement&) {
   append_text_block(c, i);
   append_text(c, "(Zufallszahl(");
   append_reference(c, i);
@@ -167,7 +173,7 @@ void random_text(Context& c, int& i, std::string_view) {
 }
 
 // seibed R ( ... )
-void condition_value(Context& c, int& i, std::string_view) {
+void condition_value(Context& c, int& i, const Statement&) {
   append_reference(c, i);
   append_text(c, " = (");
   translate_condition(c, i, false);
@@ -175,84 +181,115 @@ void condition_value(Context& c, int& i, std::string_view) {
 }
 
 // lokal|lokale [typ] NAME ...
-void local_statement(Context& c, int& i, std::string_view) {
+void local_statement(Context& c, int& i, const Statement&) {
   for (std::string_view type : {"flagge", "objvar", "raumvar", "ritgvar", "befvar", "zustvar"})
     skip_word(c, i, type);
   for (bool first = true; in_line(c, i); first = false, ++i) {
     append_text(c, first ? "lokal " : ", ");
-    append_text(c, translate_name(c, token_text(c, i)));
+    append_name(c, token_text(c, i));
   }
   append_byte(c, ';');
 }
 
 // objnach R1 [in] [auf] R2
-void move_object(Context& c, int& i, std::string_view) {
-  std::string thing = translate_reference(c, i);
+void move_object(Context& c, int& i, const Statement&) {
+  append_text(c, "verschiebe ");
+  append_reference(c, i);
   skip_word(c, i, "in");
   skip_word(c, i, "auf");
-  append_text(c, "verschiebe ");
-  append_text(c, thing);
   append_text(c, " nach ");
   append_reference(c, i);
   append_byte(c, ';');
 }
 
 // absatz
-void paragraph(Context& c, int&, std::string_view) { append_text(c, "\"\\p\";"); }
+void paragraph(Context& c, int&, const Statement&) { append_text(c, "\"\\p\";"); }
 
-// sei|inkr|dekr|mult|div|mod|bitand|bitor|setze|loesche R1 [R2]
-void assignment(Context& c, int& i, std::string_view keyword) {
-  struct Form { std::string_view keyword, alone, with_operand; };
-  static constexpr Form kForms[] = {
-      {"sei", "", " = "},         {"inkr", "++", " += "},   {"dekr", "--", " -= "},
-      {"mult", "", " *= "},       {"div", "", " /= "},      {"mod", "", " %= "},
-      {"bitand", "", " &= "},     {"bitor", "", " |= "},
-      {"setze", " = wahr", ""},   {"loesche", " = falsch", ""},
-  };
-  const Form* form = kForms;
-  while (form->keyword != keyword) ++form;
+// sei|inkr|dekr|mult|div|mod|bitand|bitor|setze|loesche R1 [R2]: the
+// statement's word stands alone, word2 before a second operand.
+void assignment(Context& c, int& i, const Statement& s) {
   append_reference(c, i);
   // "setze" and "loesche" take no value: a second operand is ignored.
-  if (!in_line(c, i) || form->with_operand.empty()) {
-    append_text(c, form->alone);
+  if (!in_line(c, i) || s.word2.empty()) {
+    append_text(c, s.word);
   } else {
-    append_text(c, form->with_operand);
+    append_text(c, s.word2);
     append_reference(c, i);
   }
   append_byte(c, ';');
 }
 
-struct Statement { std::string_view keyword; Handler handler; };
-
+// Each keyword stands once.
 constexpr Statement kStatements[] = {
-    {"text", text_statement},       {"stop", stop_statement},
-    {"gehezu", go_to},              {"sei", assignment},
-    {"inkr", assignment},           {"dekr", assignment},
-    {"mult", assignment},           {"div", assignment},
-    {"mod", assignment},            {"bitand", assignment},
-    {"bitor", assignment},          {"setze", assignment},
-    {"loesche", assignment},        {"attrhin", attribute_statement},
-    {"attrzu", attribute_statement}, {"attrweg", attribute_statement},
-    {"ausf", call_statement},       {"objnach", move_object},
-    {"absatz", paragraph},          {"gewonnen", game_end},
-    {"gestorben", game_end},        {"zufall", random_statement},
-    {"objzust", object_state},      {"mutterobj", containment_query},
-    {"stammobj", containment_query}, {"stammraum", containment_query},
-    {"seiraum", map_query},         {"seiritg", map_query},
-    {"zufallstext", random_text},   {"seibed", condition_value},
-    {"lokal", local_statement},     {"lokale", local_statement},
+    {"text", text_statement},
+    {"stop", stop_statement},
+    {"gehezu", go_to},
+    {"sei", assignment, "", " = "},
+    {"inkr", assignment, "++", " += "},
+    {"dekr", assignment, "--", " -= "},
+    {"mult", assignment, "", " *= "},
+    {"div", assignment, "", " /= "},
+    {"mod", assignment, "", " %= "},
+    {"bitand", assignment, "", " &= "},
+    {"bitor", assignment, "", " |= "},
+    {"setze", assignment, " = wahr"},
+    {"loesche", assignment, " = falsch"},
+    {"attrhin", attribute_statement, " "},
+    {"attrzu", attribute_statement, " "},
+    {"attrweg", attribute_statement, " nicht "},
+    {"ausf", call_statement},
+    {"objnach", move_object},
+    {"absatz", paragraph},
+    {"gewonnen", game_end, "Ende = 1; stop;"},
+    {"gestorben", game_end, "Ende = -1; stop;"},
+    {"zufall", random_statement},
+    {"objzust", object_state},
+    {"mutterobj", containment_query, " = Mutter("},
+    {"stammobj", containment_query, " = Stammobjekt("},
+    {"stammraum", containment_query, " = Stammraum("},
+    {"seiraum", map_query, " = finde_Raum_zu_Richtung("},
+    {"seiritg", map_query, " = finde_Richtung_zu_Raum("},
+    {"zufallstext", random_text},
+    {"seibed", condition_value},
+    {"lokal", local_statement},
+    {"lokale", local_statement},
 };
+
+// Every statement line is looked up, so the keywords are found through a
+// hash of their length and their first and last byte: an open-addressed
+// index built at compile time, where slot value k + 1 stands for kStatements[k].
+constexpr unsigned kSlots = 64;
+constexpr unsigned keyword_slot(std::string_view w) {
+  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
+          static_cast<unsigned char>(w.back())) % kSlots;
+}
+constexpr auto kStatementIndex = [] {
+  std::array<uint8_t, kSlots> index{};
+  for (std::size_t k = 0; k < std::size(kStatements); ++k) {
+    unsigned s = keyword_slot(kStatements[k].keyword);
+    while (index[s] != 0) s = (s + 1) % kSlots;
+    index[s] = static_cast<uint8_t>(k + 1);
+  }
+  return index;
+}();
+
+const Statement* find_statement(std::string_view w) {
+  if (w.empty()) return nullptr;
+  for (unsigned s = keyword_slot(w); kStatementIndex[s] != 0; s = (s + 1) % kSlots) {
+    const Statement& st = kStatements[kStatementIndex[s] - 1];
+    if (st.keyword == w) return &st;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 bool translate_simple_statement(Context& c, std::string_view keyword, int& index) {
-  for (const Statement& s : kStatements) {
-    if (s.keyword != keyword) continue;
-    s.handler(c, index, keyword);
-    append_byte(c, CHUNK_NEWLINE);
-    return true;
-  }
-  return false;
+  const Statement* s = find_statement(keyword);
+  if (s == nullptr) return false;
+  s->handler(c, index, *s);
+  append_byte(c, CHUNK_NEWLINE);
+  return true;
 }
 
 }  // namespace quv

@@ -57,7 +57,7 @@ void label_line(Context& c, StatementState& s) {
   for (bool first = true; s.index < c.line.token_count && token_text(c, s.index) != ")";
        first = false, ++s.index) {
     if (!first) append_text(c, ", ");
-    append_text(c, translate_name(c, token_text(c, s.index)));
+    append_name(c, token_text(c, s.index));
   }
   ++s.level;
   ++s.index;

@@ -43,20 +43,19 @@ struct CommandSyntax {
   std::string preposition;
 };
 
-std::string element_word(uint8_t code, std::string_view preposition) {
+// Appends the grammar word of an element: an object, a person or the quoted preposition.
+void append_element(Context& c, uint8_t code, std::string_view preposition) {
   switch (code) {
-    case 1: return "dasObjekt";
-    case 2: return "demObjekt";
-    case 3: {
-      std::string quoted(1, '\'');
-      quoted.append(preposition);
-      quoted.push_back('\'');
-      return quoted;
-    }
-    case 4: return "diePerson";
-    case 5: return "derPerson";
+    case 1: append_text(c, "dasObjekt"); break;
+    case 2: append_text(c, "demObjekt"); break;
+    case 3:
+      append_byte(c, '\'');
+      append_text(c, preposition);
+      append_byte(c, '\'');
+      break;
+    case 4: append_text(c, "diePerson"); break;
+    case 5: append_text(c, "derPerson"); break;
   }
-  return "";
 }
 
 std::string_view restriction_word(uint8_t code) {
@@ -122,7 +121,7 @@ void command_syntax(Context& c, CommandSyntax& s, std::size_t* starts) {
       append_text(c, "lokal o;");
       append_byte(c, CHUNK_NEWLINE);
       append_text(c, "wenn (o ist ");
-      append_text(c, translate_name(c, word));
+      append_name(c, word);
       append_text(c, ") antworte 8;");
       append_byte(c, CHUNK_NEWLINE);
       append_byte(c, CHUNK_END);
@@ -148,7 +147,7 @@ void write_grammar(Context& c, std::size_t start, const CommandSyntax& s,
   for (int e = 1; e <= MAX_ELEMENTS; ++e) {
     if (s.kind[e] == 0) continue;
     append_text(c, " ");
-    append_text(c, element_word(s.kind[e], s.preposition));
+    append_element(c, s.kind[e], s.preposition);
   }
   if (!particle.empty()) {
     append_text(c, " '");
@@ -229,34 +228,46 @@ void translate_command(Context& c) {
   }
   append_byte(c, CHUNK_END);
 
+  OutFile& out = c.main_out;
   if (target.empty()) {
-    c.proto_out.line("#proto Befehl " + name);
-    c.main_out.line("Befehl " + name + " {");
+    c.proto_out.write("#proto Befehl ");
+    c.proto_out.line(name);
+    out.write("Befehl ");
+    out.write(name);
+    out.line(" {");
     emit_property(c, starts[CMD_NAME], "Infinitiv");
     emit_block(c, starts[CMD_ACTION], "Aktion");
-    if (syntax.restriction[1] != 0)
-      c.main_out.line(std::string("    ungültig = "_l1) + std::string(restriction_word(syntax.restriction[1])) + ";");
+    if (syntax.restriction[1] != 0) {
+      out.write("    ungültig = "_l1);
+      out.write(restriction_word(syntax.restriction[1]));
+      out.line(";");
+    }
     emit_block(c, starts[CMD_PRIORITY], "Priorität"_l1);
-    if (syntax.restriction[2] != 0)
-      c.main_out.line(std::string("    ungültig2 = "_l1) + std::string(restriction_word(syntax.restriction[2])) + ";");
+    if (syntax.restriction[2] != 0) {
+      out.write("    ungültig2 = "_l1);
+      out.write(restriction_word(syntax.restriction[2]));
+      out.line(";");
+    }
     emit_block(c, starts[CMD_PRIORITY2], "Priorität2"_l1);
-    if (meta) c.main_out.line("    ist_Meta;");
-    c.main_out.line("}");
-    c.main_out.end_line();
+    if (meta) out.line("    ist_Meta;");
+    out.line("}");
+    out.end_line();
     target = name;
   }
 
   write_grammar_lines(c, verbs, syntax, target);
 
   if (starts[CMD_AFTER] != 0) {
-    c.main_out.line("Objekt {");
-    c.main_out.line("    Dämon = {"_l1);
-    c.main_out.line("        wenn (aBefehl == " + name + ") {");
-    emit_chunk(c, c.main_out, 3, 0, "", starts[CMD_AFTER]);
-    c.main_out.line("        }");
-    c.main_out.line("    }");
-    c.main_out.line("    init = { Dämon_An(selbst); }"_l1);
-    c.main_out.line("}");
+    out.line("Objekt {");
+    out.line("    Dämon = {"_l1);
+    out.write("        wenn (aBefehl == ");
+    out.write(name);
+    out.line(") {");
+    emit_chunk(c, out, 3, 0, "", starts[CMD_AFTER]);
+    out.line("        }");
+    out.line("    }");
+    out.line("    init = { Dämon_An(selbst); }"_l1);
+    out.line("}");
   }
   name_list_free(verbs);
   c.repeat_line = true;

@@ -1,6 +1,7 @@
 // Objects, decorations and object classes: the property lines are collected
 // as chunks, words, flags and attributes while they are read; the object is
 // written in the target's fixed property order once a foreign line ends it.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +37,9 @@ enum ObjectChunk {
 };
 
 // How a property line is read.
-enum LineForm { LF_NAMED, LF_WORDS, LF_ORT, LF_ZUST, LF_ATTR, LF_VALUE, LF_TEXT_OR_CODE, LF_CODE, LF_VAR };
+enum LineForm {
+  LF_NAMED, LF_WORDS, LF_NOUNS, LF_ORT, LF_ZUST, LF_ATTR, LF_VALUE, LF_TEXT_OR_CODE, LF_CODE, LF_VAR
+};
 
 struct PropertyWord {
   std::string_view word;
@@ -44,10 +47,11 @@ struct PropertyWord {
   int chunk;  // OC_* (LF_NAMED: the text chunk, its genus chunk follows); LF_WORDS: the word code
 };
 
+// Each word stands once.
 constexpr PropertyWord kProperties[] = {
     {"name", LF_NAMED, OC_NAME},           {"plural", LF_NAMED, OC_PLURAL},
     {"lname", LF_NAMED, OC_LIST_NAME},     {"adj", LF_WORDS, WORD_ADJECTIVE},
-    {"vor", LF_WORDS, WORD_PREFIX},        {"subst", LF_WORDS, 0},
+    {"vor", LF_WORDS, WORD_PREFIX},        {"subst", LF_NOUNS, 0},
     {"ort", LF_ORT, OC_WHERE},             {"zust", LF_ZUST, OC_STATE},
     {"attr", LF_ATTR, 0},                  {"gew", LF_VALUE, OC_WEIGHT},
     {"vol", LF_VALUE, OC_VOLUME},          {"oeffnet", LF_VALUE, OC_KEY_FOR},
@@ -60,6 +64,34 @@ constexpr PropertyWord kProperties[] = {
     {"nachreakt", LF_CODE, OC_POST_REACTION}, {"befausf", LF_CODE, OC_COMMANDS},
     {"var", LF_VAR, 0},
 };
+
+// Every line of an object is looked up, so the property words are found
+// through a hash of their length and their first and last byte: an
+// open-addressed index built at compile time, where slot value k + 1
+// stands for kProperties[k].
+constexpr unsigned kSlots = 64;
+constexpr unsigned keyword_slot(std::string_view w) {
+  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
+          static_cast<unsigned char>(w.back())) % kSlots;
+}
+constexpr auto kPropertyIndex = [] {
+  std::array<uint8_t, kSlots> index{};
+  for (std::size_t k = 0; k < std::size(kProperties); ++k) {
+    unsigned s = keyword_slot(kProperties[k].word);
+    while (index[s] != 0) s = (s + 1) % kSlots;
+    index[s] = static_cast<uint8_t>(k + 1);
+  }
+  return index;
+}();
+
+const PropertyWord* find_property(std::string_view w) {
+  if (w.empty()) return nullptr;
+  for (unsigned s = keyword_slot(w); kPropertyIndex[s] != 0; s = (s + 1) % kSlots) {
+    const PropertyWord& p = kProperties[kPropertyIndex[s] - 1];
+    if (p.word == w) return &p;
+  }
+  return nullptr;
+}
 
 constexpr int MAX_VARS = 8;
 constexpr std::string_view kWithPlayer = "*";  // the location of a carried or worn object
@@ -93,8 +125,9 @@ uint8_t object_flag(std::string_view word) {
   return 0;
 }
 
-void add_attribute(ObjectDecl& d, std::string_view attribute) {
+void add_attribute(ObjectDecl& d, std::string_view attribute, std::string_view prefix = {}) {
   if (!d.attributes.empty()) d.attributes += ", ";
+  d.attributes += prefix;
   d.attributes += attribute;
 }
 
@@ -165,7 +198,7 @@ void read_location(Context& c, ObjectDecl& d) {
   if (first == "/") {
     d.chunk[OC_WHERE] = c.chunks.chunk_pos;
     append_text(c, "{ antworte (aRaum ist nicht ");
-    append_text(c, translate_name(c, token_text(c, 3)));
+    append_name(c, token_text(c, 3));
     append_text(c, "); }");
     append_byte(c, CHUNK_NEWLINE);
     append_byte(c, CHUNK_END);
@@ -180,7 +213,7 @@ void read_location(Context& c, ObjectDecl& d) {
     d.chunk[OC_WHERE] = c.chunks.chunk_pos;
     for (int i = 2; i <= count; ++i) {
       if (i > 2) append_text(c, ", ");
-      append_text(c, translate_name(c, token_text(c, i)));
+      append_name(c, token_text(c, i));
     }
     end_value_line(c);
     append_byte(c, CHUNK_END);
@@ -205,20 +238,14 @@ void read_attributes(Context& c, ObjectDecl& d) {
     else
       d.flags |= bit;
     if (bit == 0 || bit == FLAG_TUER)
-      add_attribute(d, (negated ? "nicht " : "") + translate_name(c, word));
+      add_attribute(d, translate_name(c, word), negated ? "nicht " : "");
     negated = false;
   }
 }
 
 // Reads one property line into d; false when token 1 is no property word.
 bool read_property(Context& c, ObjectDecl& d) {
-  std::string_view word = token_text(c, 1);
-  const PropertyWord* p = nullptr;
-  for (const PropertyWord& q : kProperties)
-    if (q.word == word) {
-      p = &q;
-      break;
-    }
+  const PropertyWord* p = find_property(token_text(c, 1));
   if (p == nullptr) return false;
 
   switch (p->form) {
@@ -226,7 +253,8 @@ bool read_property(Context& c, ObjectDecl& d) {
       read_named_text(c, d, p->chunk);
       break;
     case LF_WORDS:
-      read_words(c, d, word == "subst", static_cast<uint8_t>(p->chunk));
+    case LF_NOUNS:
+      read_words(c, d, p->form == LF_NOUNS, static_cast<uint8_t>(p->chunk));
       break;
     case LF_ORT:
       read_location(c, d);
@@ -268,10 +296,10 @@ bool read_property(Context& c, ObjectDecl& d) {
       if (d.var_count == MAX_VARS) break;  // a ninth and later "var" is dropped
       d.vars[d.var_count++] = c.chunks.chunk_pos;
       append_text(c, "    ");
-      append_text(c, translate_name(c, token_text(c, 2)));
+      append_name(c, token_text(c, 2));
       if (c.line.token_count > 2) {
         append_text(c, " = ");
-        append_text(c, translate_name(c, token_text(c, 3)));
+        append_name(c, token_text(c, 3));
       }
       append_text(c, ";");
       append_byte(c, CHUNK_END);
@@ -331,13 +359,10 @@ void write_word_lists(Context& c, const NameList& words) {
 void translate_object(Context& c) {
   c.chunks.chunk_pos = 1;
   ObjectDecl d;
-  std::string name = translate_name(c, token_text(c, 2));
-  std::string word = "Objekt";
-  if (token_text(c, 1) == "deko") word = "Deko";
-  if (token_text(c, 1) == "objklasse") {
-    word = "Klasse";
-    register_name(c, token_text(c, 2), name, KIND_CLASS);
-  }
+  const std::string name = translate_name(c, token_text(c, 2));
+  const bool is_class = token_text(c, 1) == "objklasse";
+  std::string word(token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt");
+  if (is_class) register_name(c, token_text(c, 2), name, KIND_CLASS);
   if (c.line.token_count > 2 && token_text(c, 3) == "(") word = translate_name(c, token_text(c, 4));
 
   for (;;) {
@@ -352,13 +377,26 @@ void translate_object(Context& c) {
   }
 
   // The object in the target's property order.
-  if (word != "Klasse") c.proto_out.line("#proto Objekt " + name);
-  std::string head = word + " " + name;
-  if (!d.location.empty() && d.location != kWithPlayer) head += " in " + d.location;
-  c.main_out.line(head + " {");
+  OutFile& out = c.main_out;
+  if (word != "Klasse") {
+    c.proto_out.write("#proto Objekt ");
+    c.proto_out.line(name);
+  }
+  out.write(word);
+  out.write(" ");
+  out.write(name);
+  if (!d.location.empty() && d.location != kWithPlayer) {
+    out.write(" in ");
+    out.write(d.location);
+  }
+  out.line(" {");
   emit_property(c, d.chunk[OC_NAME], "Name");
   emit_inline(c, d.chunk[OC_NAME_GENUS], "Genus");
-  if (d.chunk[OC_PLURAL] != 0) c.main_out.line("    Plural = " + name + "_Plural;");
+  if (d.chunk[OC_PLURAL] != 0) {
+    out.write("    Plural = ");
+    out.write(name);
+    out.line("_Plural;");
+  }
   emit_property(c, d.chunk[OC_LIST_NAME], "Listenname");
   emit_inline(c, d.chunk[OC_LIST_GENUS], "Listengenus");
   write_word_lists(c, d.words);
@@ -379,17 +417,17 @@ void translate_object(Context& c) {
   emit_inline(c, d.chunk[OC_VOLUME], "Volumen");
   emit_inline(c, d.chunk[OC_KEY_FOR], "Schlüssel_für"_l1);
   if (d.chunk[OC_KEY_FOR] == 0 && (d.flags & FLAG_SCHLUESSEL))
-    c.main_out.line("    Schlüssel_für = nichts;"_l1);
+    out.line("    Schlüssel_für = nichts;"_l1);
   if (d.flags & FLAG_TUER) {
-    c.main_out.line("    Zielraum = {");
-    c.main_out.line("        wenn (aRaum == selbst.gibts_in[0])");
-    c.main_out.line("            antworte selbst.gibts_in[1];");
-    c.main_out.line("        antworte selbst.gibts_in[0];");
-    c.main_out.line("    }");
+    out.line("    Zielraum = {");
+    out.line("        wenn (aRaum == selbst.gibts_in[0])");
+    out.line("            antworte selbst.gibts_in[1];");
+    out.line("        antworte selbst.gibts_in[0];");
+    out.line("    }");
   }
   emit_inline(c, d.chunk[OC_COUNT], "Anzahl");
-  for (int i = 0; i < d.var_count; ++i) emit_chunk(c, c.main_out, 0, 1, "", d.vars[i]);
-  if (d.location == kWithPlayer) c.main_out.line("    init = { verschiebe selbst nach Spieler }");
+  for (int i = 0; i < d.var_count; ++i) emit_chunk(c, out, 0, 1, "", d.vars[i]);
+  if (d.location == kWithPlayer) out.line("    init = { verschiebe selbst nach Spieler }");
   if (d.flags & (FLAG_SITZ | FLAG_LIEGE | FLAG_STANDFLAECHE)) {
     add_attribute(d, "betretbar");
     std::size_t start = c.chunks.chunk_pos;
@@ -409,18 +447,20 @@ void translate_object(Context& c) {
     append_text(c, d.attributes);
     end_value_line(c);
     append_byte(c, CHUNK_END);
-    emit_chunk(c, c.main_out, 1, 1, "ist ", start);
+    emit_chunk(c, out, 1, 1, "ist ", start);
   }
-  c.main_out.line("}");
-  c.main_out.end_line();
+  out.line("}");
+  out.end_line();
 
   if (d.chunk[OC_PLURAL] != 0) {
-    c.main_out.line("Objekt " + name + "_Plural {");
+    out.write("Objekt ");
+    out.write(name);
+    out.line("_Plural {");
     emit_property(c, d.chunk[OC_PLURAL], "Name");
     emit_inline(c, d.chunk[OC_PLURAL_GENUS], "Genus");
-    c.main_out.line("    Anzahl;");
-    c.main_out.line("}");
-    c.main_out.end_line();
+    out.line("    Anzahl;");
+    out.line("}");
+    out.end_line();
   }
   c.repeat_line = true;
 }

@@ -1,7 +1,9 @@
 // Rooms and room classes: property lines are collected as chunks and the
 // room is written in the target's fixed property order once a foreign line
 // ends it.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,32 @@ constexpr std::string_view kRoomKeywords[] = {
     "", "name", "besch", "vorausf", "nachausf", "std", "n", "no", "o", "so",
     "s", "sw", "w", "nw", "h", "r", "rein", "raus"};
 
+// Every line of a room is looked up, so the keywords are found through a
+// hash of their length and their first and last byte: an open-addressed
+// index built at compile time that holds the property numbers.
+constexpr unsigned kSlots = 64;
+constexpr unsigned keyword_slot(std::string_view w) {
+  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
+          static_cast<unsigned char>(w.back())) % kSlots;
+}
+constexpr auto kKeywordIndex = [] {
+  std::array<uint8_t, kSlots> index{};
+  for (int n = 1; n <= ROOM_LAST_EXIT; ++n) {
+    unsigned s = keyword_slot(kRoomKeywords[n]);
+    while (index[s] != 0) s = (s + 1) % kSlots;
+    index[s] = static_cast<uint8_t>(n);
+  }
+  return index;
+}();
+
+// The number of a property keyword, or 0.
+int keyword_number(std::string_view w) {
+  if (w.empty()) return 0;
+  for (unsigned s = keyword_slot(w); kKeywordIndex[s] != 0; s = (s + 1) % kSlots)
+    if (kRoomKeywords[kKeywordIndex[s]] == w) return kKeywordIndex[s];
+  return 0;
+}
+
 std::string_view exit_name(int number) {
   static constexpr std::string_view kExits[] = {
       "Norden", "Nordosten", "Osten", "Südosten"_l1, "Süden"_l1, "Südwesten"_l1,
@@ -36,8 +64,7 @@ std::string_view exit_name(int number) {
 // for a declared direction (ROOM_DROPPED once all eleven are taken), or 0.
 int room_property(Context& c, int& next_direction) {
   std::string_view word = token_text(c, 1);
-  for (int n = 1; n <= ROOM_LAST_EXIT; ++n)
-    if (word == kRoomKeywords[n]) return n;
+  if (int n = keyword_number(word)) return n;
   if (word == "attr") return ROOM_ATTRIBUTES;
   if (lookup_kind(c, word) != KIND_DIRECTION) return 0;
   if (next_direction > ROOM_LAST_DIRECTION) return ROOM_DROPPED;
@@ -65,7 +92,7 @@ void room_attributes(Context& c) {
     if (negated && ++k > count) break;  // a dangling "/" negates nothing
     if (!first) append_text(c, ", ");
     if (negated) append_text(c, "nicht ");
-    append_text(c, translate_name(c, token_text(c, k)));
+    append_name(c, token_text(c, k));
     first = false;
   }
   append_text(c, ";");
@@ -103,14 +130,14 @@ void translate_room(Context& c) {
       } else if (number == ROOM_BEFORE || number == ROOM_AFTER) {
         translate_statements(c);
       } else if (number <= ROOM_LAST_EXIT) {
-        append_text(c, translate_name(c, token_text(c, 2)));
+        append_name(c, token_text(c, 2));
         append_text(c, ";");
         append_byte(c, CHUNK_END);
       } else if (number <= ROOM_LAST_DIRECTION) {
         append_text(c, "    ");
-        append_text(c, translate_name(c, token_text(c, 1)));
+        append_name(c, token_text(c, 1));
         append_text(c, " = ");
-        append_text(c, translate_name(c, token_text(c, 2)));
+        append_name(c, token_text(c, 2));
         append_text(c, ";");
         append_byte(c, CHUNK_END);
       } else {
@@ -121,22 +148,33 @@ void translate_room(Context& c) {
   }
   append_byte(c, CHUNK_END);
 
-  if (header != "Klasse") c.proto_out.line("#proto Objekt " + name);
-  c.main_out.line(header + " " + name + " {");
-  if (!base.empty()) c.main_out.line("    beerbt " + base + ";");
+  OutFile& out = c.main_out;
+  if (header != "Klasse") {
+    c.proto_out.write("#proto Objekt ");
+    c.proto_out.line(name);
+  }
+  out.write(header);
+  out.write(" ");
+  out.write(name);
+  out.line(" {");
+  if (!base.empty()) {
+    out.write("    beerbt ");
+    out.write(base);
+    out.line(";");
+  }
   emit_property(c, starts[ROOM_NAME], "Name");
   emit_property(c, starts[ROOM_DESCRIPTION], "Beschreibung");
   emit_block(c, starts[ROOM_BEFORE], "Vorreaktion");
   emit_block(c, starts[ROOM_AFTER], "Nachreaktion");
-  c.main_out.line("    Ausgänge = {"_l1);
+  out.line("    Ausgänge = {"_l1);
   for (int n = ROOM_FIRST_EXIT; n <= ROOM_LAST_EXIT; ++n) emit_answer(c, starts[n], exit_name(n));
   emit_answer(c, starts[ROOM_DEFAULT_EXIT], "sonst");
-  c.main_out.line("    }");
+  out.line("    }");
   for (int n = ROOM_FIRST_DIRECTION; n <= ROOM_LAST_DIRECTION; ++n)
-    if (starts[n] != 0) emit_chunk(c, c.main_out, 0, 1, "", starts[n]);
-  if (starts[ROOM_ATTRIBUTES] != 0) emit_chunk(c, c.main_out, 1, 1, "", starts[ROOM_ATTRIBUTES]);
-  c.main_out.line("}");
-  c.main_out.end_line();
+    if (starts[n] != 0) emit_chunk(c, out, 0, 1, "", starts[n]);
+  if (starts[ROOM_ATTRIBUTES] != 0) emit_chunk(c, out, 1, 1, "", starts[ROOM_ATTRIBUTES]);
+  out.line("}");
+  out.end_line();
   c.repeat_line = true;
 }
 

@@ -15,11 +15,11 @@ namespace {
 constexpr std::size_t NOUN_FORM_LENGTH = 18;  // noun forms are cut like list words
 
 // "<head> NAME" and, if the line goes on, " = " with the text of token 3;
-// otherwise ";". An empty line follows.
-void write_text_declaration(Context& c, std::string_view head) {
+// otherwise ";". An empty line follows. "name" is the target name of token 2.
+void write_text_declaration(Context& c, std::string_view head, std::string_view name) {
   OutFile& out = c.main_out;
   out.write(head);
-  out.write(translate_name(c, token_text(c, 2)));
+  out.write(name);
   if (c.line.token_count > 2) {
     c.chunks.chunk_pos = 1;
     // A word in place of the text counts as an empty text.
@@ -37,12 +37,16 @@ void write_text_declaration(Context& c, std::string_view head) {
 }  // namespace
 
 // string NAME ['text']
-void translate_string(Context& c) { write_text_declaration(c, "Variable "); }
+void translate_string(Context& c) {
+  write_text_declaration(c, "Variable ", translate_name(c, token_text(c, 2)));
+}
 
 // zustand NAME ['text']
 void translate_state(Context& c) {
-  register_name(c, token_text(c, 2), translate_name(c, token_text(c, 2)), KIND_STATE);
-  write_text_declaration(c, "Konstante ");
+  const std::string name = translate_name(c, token_text(c, 2));
+  register_name(c, token_text(c, 2), name, KIND_STATE);
+  // Registered under its own target name, the state translates to it again.
+  write_text_declaration(c, "Konstante ", find_target(c, token_text(c, 2)));
 }
 
 // raumattr NAME / objattr NAME
@@ -63,12 +67,24 @@ void translate_direction(Context& c) {
   std::string name = translate_name(c, token_text(c, 2));
   register_name(c, token_text(c, 2), name, KIND_DIRECTION);
   OutFile& out = c.proto_out;
-  out.line("Eigenschaft + " + name + ";");
-  out.line("Himmelsrichtung " + name + "_Objekt in Windrose {");
-  out.line("    Name = \"" + translate_name(c, first) + "\";");
+  out.write("Eigenschaft + ");
+  out.write(name);
+  out.line(";");
+  out.write("Himmelsrichtung ");
+  out.write(name);
+  out.line("_Objekt in Windrose {");
+  out.write("    Name = \"");
+  out.write(translate_name(c, first));
+  out.line("\";");
   out.line("    Genus = n;");
-  out.line("    Subst = '" + std::string(first) + "' n, '" + std::string(second) + "' n;");
-  out.line("    Richtung = " + name + ";");
+  out.write("    Subst = '");
+  out.write(first);
+  out.write("' n, '");
+  out.write(second);
+  out.line("' n;");
+  out.write("    Richtung = ");
+  out.write(name);
+  out.line(";");
   out.line("}");
   out.end_line();
 }

@@ -1,6 +1,8 @@
 #include "driver/driver.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <fstream>
 #include <iostream>
@@ -33,7 +35,7 @@ struct Keyword {
   Action action;
 };
 
-// The top-level keywords, compared in this order.
+// The top-level keywords; each word stands once.
 constexpr Keyword kKeywords[] = {
     {"obj", translate_object},          {"deko", translate_object},
     {"objklasse", translate_object},    {"raum", translate_room},
@@ -51,6 +53,33 @@ constexpr Keyword kKeywords[] = {
     {"raumattr", translate_attribute},  {"objattr", translate_attribute},
     {"#end", set_end},
 };
+
+// Every head line is looked up, so the keywords are found through a hash
+// of their length and their first and last byte: an open-addressed index
+// built at compile time, where slot value k + 1 stands for kKeywords[k].
+constexpr unsigned kSlots = 64;
+constexpr unsigned keyword_slot(std::string_view w) {
+  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
+          static_cast<unsigned char>(w.back())) % kSlots;
+}
+constexpr auto kKeywordIndex = [] {
+  std::array<uint8_t, kSlots> index{};
+  for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
+    unsigned s = keyword_slot(kKeywords[k].word);
+    while (index[s] != 0) s = (s + 1) % kSlots;
+    index[s] = static_cast<uint8_t>(k + 1);
+  }
+  return index;
+}();
+
+const Keyword* find_keyword(std::string_view w) {
+  if (w.empty()) return nullptr;
+  for (unsigned s = keyword_slot(w); kKeywordIndex[s] != 0; s = (s + 1) % kSlots) {
+    const Keyword& k = kKeywords[kKeywordIndex[s] - 1];
+    if (k.word == w) return &k;
+  }
+  return nullptr;
+}
 
 // The fixed head of the main output file.
 constexpr std::string_view kHead[] = {
@@ -130,14 +159,9 @@ int finish_translation(Context& c) {
 }  // namespace
 
 void dispatch_declaration(Context& c) {
-  const std::string word = c.line.slot[1].text;
-  if (token(c, 1).kind != TOKEN_WORD) return;
-  for (const Keyword& k : kKeywords) {
-    if (word == k.word) {
-      k.action(c);
-      return;
-    }
-  }
+  const Token& t = token(c, 1);
+  if (t.kind != TOKEN_WORD) return;
+  if (const Keyword* k = find_keyword(t.text)) k->action(c);
 }
 
 void translate(Context& c) {

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace quv {
 
@@ -28,31 +28,41 @@ enum NameKind : uint8_t {
 
 constexpr std::size_t NAME_LENGTH = 36;  // names are compared after this cut
 
-struct NameEntry {
-  std::string target;  // Latin-1, cut to 36 characters
-  NameKind kind = KIND_NONE;
-};
-
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// Keyed by the source name cut to 36 characters; a registration replaces
-// the entry of the same name, so the name registered last decides.
+// Open addressing with linear probing over a power-of-two slot array that is
+// at most half full. A slot holds the top 24 bits of the name's hash and,
+// below them, one more than the position of the name's record (0: empty).
+// A record is the kind, the two lengths and the source and target bytes,
+// cut to 36 characters; records lie one after another in blocks that never
+// move, so the table stays small and a view of a target stays valid. A
+// registration of a known name writes a new record for it: the one
+// registered last decides. Most names that a game uses are in no
+// declaration: a filter of four bits per slot, three of them set for each
+// name, turns nearly all of them away before the slot array is read.
 struct NameTable {
-  std::unordered_map<std::string, NameEntry, NameHash, std::equal_to<>> entries;
+  static constexpr std::size_t BLOCK = 65536;  // record bytes per block
+  std::vector<uint64_t> slots;
+  std::vector<uint64_t> filter;  // slots / 16 words
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::vector<uint32_t> block_ends;  // bytes used in each full block
+  std::size_t block_used = BLOCK;  // bytes used in the last block
+  std::size_t count = 0;           // names in the table
+
+  std::size_t size() const { return count; }
 };
 
 // The bucket number of the original 512-bucket table (kept for its values).
 unsigned name_hash(std::string_view name);
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind);
+// The registered target of a name, or the empty text; valid until the name
+// is registered anew or the table is emptied.
 std::string_view find_target(const Context& c, std::string_view name);
 NameKind lookup_kind(const Context& c, std::string_view name);
 // The target text of a source name: its registered target, or the name
 // capitalised at its start and after each "_" when it has no entry.
 std::string translate_name(const Context& c, std::string_view name);
+// Appends translate_name(c, name) to the current chunk without building a string.
+void append_name(Context& c, std::string_view name);
 
 // Empties the table and registers the source language's own vocabulary.
 void register_predefined_names(Context& c);

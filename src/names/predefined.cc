@@ -126,8 +126,7 @@ static_assert(std::size(kPredefined) == 184, "the predefined vocabulary has 184 
 }  // namespace
 
 void register_predefined_names(Context& c) {
-  c.names.entries.clear();
-  c.names.entries.reserve(4096);
+  c.names = NameTable{};
   for (const Predefined& p : kPredefined) {
     register_name(c, p.source, p.target.empty() ? p.source : p.target, p.kind);
   }

@@ -1,25 +1,21 @@
 #include "output/chunks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "context.h"
 #include "output/latin1.h"
 
 namespace quv {
 
-void append_byte(Context& c, uint8_t b) {
-  ChunkBuffer& cb = c.chunks;
-  if (cb.chunk_pos >= cb.bytes.size()) cb.bytes.resize(cb.bytes.size() * 2 + 64);
-  cb.bytes[cb.chunk_pos++] = static_cast<char>(b);
-}
-
-void append_text(Context& c, std::string_view s) {
-  if (s.empty()) return;  // an empty view may carry no pointer at all
-  ChunkBuffer& cb = c.chunks;
-  if (cb.chunk_pos + s.size() > cb.bytes.size()) cb.bytes.resize((cb.chunk_pos + s.size()) * 2);
-  std::memmove(cb.bytes.data() + cb.chunk_pos, s.data(), s.size());
-  cb.chunk_pos += s.size();
+void grow_chunk_buffer(Context& c, std::size_t n) {
+  std::string& bytes = c.chunks.bytes;
+  bytes.resize(std::max(bytes.size() * 2, c.chunks.chunk_pos + n) + 64);
 }
 
 void take_back_byte(Context& c) {
@@ -61,136 +57,281 @@ std::size_t printable_run(const char* p, std::size_t n) {
   }
 }
 
+#if defined(__SSE2__)
+// 64 chunk bytes at once: a bit for each control byte among them, one for
+// each blank and one for each CHUNK_INDENT; bit 0 is the first byte.
+struct Window {
+  uint64_t control = 0, blanks = 0, indent = 0;
+};
+
+Window load_window(const char* p) {
+  Window w;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const auto is = [x](uint8_t b) {
+      return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(b)));
+    };
+    const __m128i control =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(CHUNK_END), is(CHUNK_INDENT)),
+                                  _mm_or_si128(is(CHUNK_PARAGRAPH), is(CHUNK_NEWLINE))),
+                     _mm_or_si128(is(CHUNK_INLINE), is(CHUNK_HARD_SPACE)));
+    const auto bits = [k](__m128i m) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
+    };
+    w.control |= bits(control);
+    w.blanks |= bits(is(' '));
+    w.indent |= bits(is(CHUNK_INDENT));
+  }
+  return w;
+}
+#endif
+
+// The lowest k bits, k up to 64.
+constexpr uint64_t low_bits(std::size_t k) { return k >= 64 ? ~0ull : (1ull << k) - 1; }
+
 constexpr std::size_t kWidth = 72;
 
-// One output line of the formatter: its indentation and prefix, the visible
-// characters since it began, and the last chunk blank at which it may
-// break. A line is wrapped as soon as it grows past 72 characters and has
-// such a blank.
+// A run of printable chunk bytes as the formatter prints it, in two forms:
+// PlainRun looks at the bytes themselves; MaskedRun, for at most 64 bytes,
+// knows its blanks from a bit mask and copies 64 bytes at once, so its
+// bytes must be readable 64 bytes beyond each of them.
+struct PlainRun {
+  const char* p;
+  std::size_t n;
+  // 1 + the offset of the last blank in [i, i + k) from i; 0 for none.
+  std::size_t last_blank(std::size_t i, std::size_t k) const {
+    for (std::size_t j = i + k; j > i; --j) {
+      if (p[j - 1] == ' ') return j - i;
+    }
+    return 0;
+  }
+  // The offset of the first blank at or after i; n for none.
+  std::size_t next_blank(std::size_t i) const {
+    const void* b = std::memchr(p + i, ' ', n - i);
+    return b != nullptr ? static_cast<std::size_t>(static_cast<const char*>(b) - p) : n;
+  }
+  void copy(OutFile& file, std::size_t i, std::size_t k) const {
+    std::memcpy(file.room(k), p + i, k);
+    file.set_size(file.size() + k);
+  }
+};
+
+struct MaskedRun {
+  const char* p;
+  std::size_t n;    // at most 64
+  uint64_t blanks;  // bit i for p[i], beyond n too
+  std::size_t last_blank(std::size_t i, std::size_t k) const {
+    const uint64_t b = (blanks >> i) & low_bits(k);
+    return static_cast<std::size_t>(64 - std::countl_zero(b));
+  }
+  std::size_t next_blank(std::size_t i) const {
+    const uint64_t b = (blanks >> i) & low_bits(n - i);
+    return b != 0 ? i + static_cast<std::size_t>(std::countr_zero(b)) : n;
+  }
+  void copy(OutFile& file, std::size_t i, std::size_t k) const {
+    std::memcpy(file.room(64), p + i, 64);
+    file.set_size(file.size() + k);
+  }
+};
+
+// The formatter lays out its lines directly in the output file's buffer:
+// the line being filled is the tail of the buffer from line_start on,
+// with its indentation and prefix, the visible characters since it began,
+// and the last chunk blank at which it may break. A line is wrapped as
+// soon as it grows past 72 characters and has such a blank; a wrap turns
+// that blank into the line end and the next line's indentation.
 struct LineFormatter {
   OutFile& file;
-  std::string& line;
+  int base;                   // level + hanging indentation
   int current;                // indentation level of the line being filled
-  std::size_t content = 0;    // visible characters since the line began
+  std::size_t line_start = 0;
+  bool has_content = false;   // visible characters since the line began
   std::size_t break_pos = 0;  // 1-based position of the last breakable blank, 0 for none
 
-  void write_line(std::size_t n) {
-    file.write(std::string_view(line).substr(0, n));
-    file.end_line();
+  std::size_t length() const { return file.size() - line_start; }
+  void put(const char* p, std::size_t n) {
+    if (n == 0) return;  // an empty prefix may carry no pointer at all
+    std::memcpy(file.room(n), p, n);
+    file.set_size(file.size() + n);
   }
+  void put_blanks(std::size_t n) {
+    // Indentation is short: a fixed-size fill that may overshoot is cheaper.
+    constexpr std::size_t kShort = 64;
+    char* d = file.room(std::max(n, kShort));
+    if (n <= kShort) {
+      std::memset(d, ' ', kShort);
+    } else {
+      std::memset(d, ' ', n);
+    }
+    file.set_size(file.size() + n);
+  }
+  // Ends the line with "breaks" line ends (1 or 2); a line with nothing
+  // visible leaves no trace, not even its indentation or prefix.
+  void finish_line(int breaks) {
+    if (!has_content) file.set_size(line_start);
+    std::memcpy(file.room(4), "\r\n\r\n", 4);
+    file.set_size(file.size() + 2 * static_cast<std::size_t>(breaks));
+  }
+  // Begins an empty line at the current level.
   void fresh_line() {
-    line.assign(4 * static_cast<std::size_t>(current), ' ');
-    content = 0;
+    if (file.full()) file.flush();
+    line_start = file.size();
+    put_blanks(4 * static_cast<std::size_t>(current));
+    has_content = false;
     break_pos = 0;
   }
   // Ends the line at its last breakable blank; the rest goes on the next line.
   void wrap() {
-    write_line(break_pos - 1);
-    line.erase(0, break_pos);
-    if (line.empty()) content = 0;
-    line.insert(0, 4 * static_cast<std::size_t>(current), ' ');
+    const std::size_t indent = 4 * static_cast<std::size_t>(current);
+    file.room(1 + indent);
+    char* const b = file.data();
+    const std::size_t blank = line_start + break_pos - 1;
+    const std::size_t rest = file.size() - blank - 1;
+    std::memmove(b + blank + 2 + indent, b + blank + 1, rest);
+    b[blank] = '\r';
+    b[blank + 1] = '\n';
+    std::memset(b + blank + 2, ' ', indent);
+    file.set_size(file.size() + 1 + indent);
+    line_start = blank + 2;
+    if (rest == 0) has_content = false;
     break_pos = 0;
-  }
-  // Appends n printable bytes, among which no wrap can be due.
-  void append_run(const char* p, std::size_t n) {
-    const std::size_t at = line.size();
-    line.append(p, n);
-    content += n;
-    for (std::size_t k = n; k > 0; --k) {
-      if (p[k - 1] == ' ') {
-        break_pos = at + k;
-        break;
-      }
+    if (file.full()) {
+      file.flush_before(line_start);
+      line_start = 0;
     }
   }
-  // Appends a run of printable bytes, wrapping the line where it is due.
-  void print(const char* p, std::size_t n) {
-    while (n > 0) {
-      const std::size_t size = line.size();
+  // Appends k bytes of a run from i on, among which no wrap can be due.
+  template <typename Run>
+  void append(const Run& r, std::size_t i, std::size_t k) {
+    const std::size_t at = length();
+    r.copy(file, i, k);
+    has_content = true;
+    if (const std::size_t b = r.last_blank(i, k)) break_pos = at + b;
+  }
+  // Prints a run of printable bytes, wrapping the line where it is due.
+  template <typename Run>
+  void print(const Run& r) {
+    std::size_t i = 0;
+    while (i < r.n) {
+      const std::size_t size = length();
       if (size < kWidth) {
         // The line cannot grow past the width within these bytes.
-        const std::size_t k = std::min(n, kWidth - size);
-        append_run(p, k);
-        p += k;
-        n -= k;
+        const std::size_t k = std::min(r.n - i, kWidth - size);
+        append(r, i, k);
+        i += k;
       } else if (break_pos > 0) {
         // The next byte makes the line too long: it breaks at once.
-        append_run(p, 1);
-        ++p;
-        --n;
+        append(r, i, 1);
+        ++i;
         wrap();
       } else {
         // Too long already, with no blank to break at: the next blank breaks it.
-        const void* blank = std::memchr(p, ' ', n);
-        if (blank == nullptr) {
-          append_run(p, n);
+        const std::size_t b = r.next_blank(i);
+        if (b == r.n) {
+          append(r, i, r.n - i);
           return;
         }
-        const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(blank) - p) + 1;
-        append_run(p, k);
-        p += k;
-        n -= k;
+        append(r, i, b + 1 - i);
+        i = b + 1;
         wrap();
       }
     }
   }
   // A hard space prints as a blank that is no break position.
   void print_hard_space() {
-    line.push_back(' ');
-    ++content;
-    if (line.size() > kWidth && break_pos > 0) wrap();
+    put(" ", 1);
+    has_content = true;
+    if (length() > kWidth && break_pos > 0) wrap();
+  }
+  // Indentation bytes indent the rest of the line and its continuations.
+  void indent(std::size_t n) {
+    put_blanks(4 * n);
+    current += static_cast<int>(n);
+  }
+  // Acts on a control byte; false at CHUNK_END.
+  bool control(uint8_t b) {
+    switch (b) {
+      case CHUNK_END:
+        return false;
+      case CHUNK_NEWLINE:
+        finish_line(1);
+        current = base;
+        fresh_line();
+        break;
+      case CHUNK_PARAGRAPH:
+        finish_line(2);
+        fresh_line();
+        break;
+      case CHUNK_INDENT:
+        indent(1);
+        break;
+      case CHUNK_HARD_SPACE:
+        print_hard_space();
+        break;
+      default:  // CHUNK_INLINE is no character
+        break;
+    }
+    return true;
   }
 };
+
+// emit_chunk with the prefix given in two parts, so that the emitters need
+// not join a name and its " = " first.
+void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
+                  std::string_view prefix_end, std::size_t start) {
+  const int base = level + hanging_indent;
+  LineFormatter f{file, base, base};
+  f.line_start = file.size();
+  f.put_blanks(4 * static_cast<std::size_t>(level));
+  f.put(prefix.data(), prefix.size());
+  f.put(prefix_end.data(), prefix_end.size());
+  const std::string& bytes = c.chunks.bytes;
+  const char* const data = bytes.data();
+  const std::size_t end = bytes.size();  // the end of the buffer ends a chunk too
+
+  std::size_t pos = start;
+  bool ended = false;
+  while (pos < end && !ended) {
+#if defined(__SSE2__)
+    // 64 bytes at a time, from their bit masks: runs of indentation bytes,
+    // runs of printable bytes and the control bytes between them. The
+    // copies read up to 128 bytes ahead.
+    if (end - pos >= 128) {
+      const Window w = load_window(data + pos);
+      std::size_t i = 0;
+      while (i < 64 && !ended) {
+        // Most lines begin with indentation bytes and nearly all hold a
+        // text: both steps run even for none, which costs less than a
+        // mispredicted test.
+        const auto m = static_cast<std::size_t>(std::countr_one(w.indent >> i));
+        f.indent(m);
+        i += m;
+        if (i == 64) break;
+        const auto k = std::min(static_cast<std::size_t>(std::countr_zero(w.control >> i)), 64 - i);
+        f.print(MaskedRun{data + pos + i, k, w.blanks >> i});
+        i += k;
+        if (i == 64) break;
+        ended = !f.control(static_cast<uint8_t>(data[pos + i++]));
+      }
+      pos += i;
+      continue;
+    }
+#endif
+    // A run of bytes printed as they are, then the control byte after it.
+    const std::size_t q = pos + printable_run(data + pos, end - pos);
+    if (q > pos) f.print(PlainRun{data + pos, q - pos});
+    pos = q + 1;
+    ended = q == end || !f.control(static_cast<uint8_t>(data[q]));
+  }
+  f.finish_line(f.has_content ? 1 : 0);
+  if (file.full()) file.flush();
+}
 
 }  // namespace
 
 void emit_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
                 std::size_t start) {
-  std::string& line = c.chunks.line;
-  line.assign(4 * static_cast<std::size_t>(level), ' ');
-  line.append(prefix);
-  const int base = level + hanging_indent;
-  LineFormatter f{file, line, base};
-  const std::string& bytes = c.chunks.bytes;
-  const char* const data = bytes.data();
-  const std::size_t end = bytes.size();
-
-  std::size_t pos = start;
-  while (pos < end) {
-    // A run of bytes printed as they are.
-    const std::size_t q = pos + printable_run(data + pos, end - pos);
-    if (q > pos) f.print(data + pos, q - pos);
-    if (q == end) break;
-    pos = q + 1;
-    switch (static_cast<uint8_t>(data[q])) {
-      case CHUNK_END:
-        if (f.content > 0) f.write_line(line.size());
-        return;
-      case CHUNK_NEWLINE:
-        if (f.content > 0) file.write(line);
-        file.end_line();
-        f.current = base;
-        f.fresh_line();
-        break;
-      case CHUNK_PARAGRAPH:
-        if (f.content > 0) file.write(line);
-        file.end_line();
-        file.end_line();
-        f.fresh_line();
-        break;
-      case CHUNK_INDENT:
-        line.append(4, ' ');
-        ++f.current;
-        break;
-      case CHUNK_HARD_SPACE:
-        f.print_hard_space();
-        break;
-      default:  // CHUNK_INLINE is no character
-        break;
-    }
-  }
-  // A chunk always ends with CHUNK_END; the end of the buffer ends it too.
-  if (f.content > 0) f.write_line(line.size());
+  format_chunk(c, file, level, hanging_indent, prefix, {}, start);
 }
 
 void emit_property(Context& c, std::size_t start, std::string_view name) {
@@ -202,18 +343,18 @@ void emit_property(Context& c, std::size_t start, std::string_view name) {
     emit_chunk(c, c.main_out, 2, 1, "", start + 1);
     c.main_out.line("    }");
   } else {
-    emit_chunk(c, c.main_out, 1, 1, std::string(name) + " = ", start + 1);
+    format_chunk(c, c.main_out, 1, 1, name, " = ", start + 1);
   }
 }
 
 void emit_inline(Context& c, std::size_t start, std::string_view name) {
   if (start == 0) return;
-  emit_chunk(c, c.main_out, 1, 1, std::string(name) + " = ", start);
+  format_chunk(c, c.main_out, 1, 1, name, " = ", start);
 }
 
 void emit_answer(Context& c, std::size_t start, std::string_view name) {
   if (start == 0) return;
-  emit_chunk(c, c.main_out, 2, 2, std::string(name) + ": antworte ", start);
+  format_chunk(c, c.main_out, 2, 2, name, ": antworte ", start);
 }
 
 void emit_block(Context& c, std::size_t start, std::string_view name) {

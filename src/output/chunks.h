@@ -26,11 +26,13 @@ constexpr uint8_t CHUNK_BLOCK = 255;
 struct ChunkBuffer {
   std::string bytes = std::string(1, '\0');
   std::size_t chunk_pos = 1;  // next free index
-  std::string line;           // the formatter's line, kept for its capacity
 };
 
+// Append at chunk_pos, growing the buffer; inline, in context.h.
 void append_byte(Context& c, uint8_t b);
 void append_text(Context& c, std::string_view s);
+// Makes room for n more bytes at chunk_pos; the appends call it when full.
+void grow_chunk_buffer(Context& c, std::size_t n);
 // Takes back the last byte appended (an indentation byte before a "}").
 void take_back_byte(Context& c);
 

@@ -1,5 +1,6 @@
 #include "output/outfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,14 +12,32 @@ Abort io_error(int error_number) {
                                  " (" + std::strerror(error_number) + ")"};
 }
 
-void OutFile::flush() {
+void OutFile::grow(std::size_t n) {
+  // Room for a flush block and a long line beyond it; a single line of the
+  // formatter may be longer still.
+  const std::size_t cap = std::max({cap_ * 2, size_ + n, kFlushAt + 4096});
+  std::unique_ptr<char[]> bigger(new char[cap]);
+  if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
+  buf_ = std::move(bigger);
+  cap_ = cap;
+}
+
+void OutFile::flush() { flush_before(size_); }
+
+void OutFile::flush_before(std::size_t keep) {
+  // The bytes before "keep" leave the buffer even when the write fails.
+  const std::size_t rest = size_ - keep;
+  const auto drop_written = [&] {
+    if (rest > 0) std::memmove(buf_.get(), buf_.get() + keep, rest);
+    size_ = rest;
+  };
   if (os_ == nullptr) {
-    buf_.clear();
+    drop_written();
     throw io_error(errno);
   }
   errno = 0;
-  if (!buf_.empty()) os_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-  buf_.clear();
+  if (keep > 0) os_->write(buf_.get(), static_cast<std::streamsize>(keep));
+  drop_written();
   os_->flush();
   if (!*os_) throw io_error(errno);
 }

@@ -3,6 +3,8 @@
 // I/O error report, never silently.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,14 +30,21 @@ class OutFile {
   void attach(std::ostream* os) { os_ = os; }
 
   void write(std::string_view s) {
-    buf_.append(s);
-    if (buf_.size() >= kFlushAt) flush();
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    size_ += s.size();
+    if (size_ >= kFlushAt) flush();
   }
   void put(char c) {
-    buf_.push_back(c);
-    if (buf_.size() >= kFlushAt) flush();
+    *room(1) = c;
+    if (++size_ >= kFlushAt) flush();
   }
-  void end_line() { write("\r\n"); }
+  void end_line() {
+    char* p = room(2);
+    p[0] = '\r';
+    p[1] = '\n';
+    size_ += 2;
+    if (size_ >= kFlushAt) flush();
+  }
   void line(std::string_view s) {
     write(s);
     end_line();
@@ -44,10 +53,30 @@ class OutFile {
   // with the error's number if the stream fails.
   void flush();
 
+  // Direct access for the line formatter, which lays out its lines in the
+  // buffer itself. room(n) makes space for n more bytes after the buffered
+  // ones and returns where they go; it may move the buffer, so positions
+  // are kept as offsets. A caller that fills them adds them with
+  // set_size. Neither hands anything to the stream.
+  char* room(std::size_t n) {
+    if (cap_ - size_ < n) grow(n);
+    return buf_.get() + size_;
+  }
+  char* data() { return buf_.get(); }
+  std::size_t size() const { return size_; }
+  void set_size(std::size_t n) { size_ = n; }
+  bool full() const { return size_ >= kFlushAt; }
+  // Like flush for the bytes before "keep"; the rest stays buffered and
+  // moves to the front.
+  void flush_before(std::size_t keep);
+
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
+  void grow(std::size_t n);
+
   std::ostream* os_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t size_ = 0, cap_ = 0;
 };
 
 }  // namespace quv

@@ -3,8 +3,10 @@
 // to the text pool; the token only points there.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,20 +45,54 @@ class LineSource {
  public:
   explicit LineSource(std::istream* in = nullptr) : in_(in) {}
   void attach(std::istream* in) { in_ = in; }
-  // Fills "line" with the next physical line, without its line end; false
-  // at the end of the file. A read error throws Abort.
+  // Points "line" at the next physical line, without its line end; false at
+  // the end of the file. The view stays valid until the next call. A read
+  // error throws Abort.
+  bool next(std::string_view& line) {
+    // Mostly the line ends with CR LF or LF within the bytes read.
+    if (pos_ < end_) {
+      std::size_t w = pos_ / 64;
+      uint64_t m = stops_[w] & (~uint64_t{0} << (pos_ % 64));
+      while (m == 0) m = stops_[++w];
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
+      if (i < end_) {
+        const char ch = buf_[i];
+        if (ch == '\n' || (ch == '\r' && i + 1 < end_)) {
+          line = std::string_view(buf_.get() + pos_, i - pos_);
+          pos_ = i + 1 + (ch == '\r' && buf_[i + 1] == '\n');
+          return true;
+        }
+      }
+    }
+    return next_slow(line);
+  }
+  // The same, copied into "line".
   bool next(std::string& line);
+  // Where the memory that may be read after "line", the last line
+  // delivered, ends: at least READ_MARGIN bytes past the bytes read (or
+  // right after the line when it had to be kept apart).
+  const char* readable_end(std::string_view line) const {
+    return line.data() == spill_.data() ? line.data() + line.size() : buf_.get() + cap_ + READ_MARGIN;
+  }
+  static constexpr std::size_t READ_MARGIN = 64;
 
  private:
+  bool next_slow(std::string_view& line);
   bool fill();
+  std::size_t find_stop(std::size_t i) const;
   std::istream* in_;
-  std::string buf_;
-  std::size_t pos_ = 0;
+  std::unique_ptr<char[]> buf_;  // bytes pos_..end_ are read but not yet delivered
+  // Bit k of stops_[w] is set if buf_[64 w + k] is CR, LF or Ctrl-Z; one
+  // more bit at end_ ends every search.
+  std::unique_ptr<uint64_t[]> stops_;
+  std::size_t cap_ = 0, pos_ = 0, end_ = 0;
+  std::string spill_;  // a line whose CR ended the block, kept while the next block comes
   bool ended_ = false;
 };
 
 // Line reader: fills current_line from nested_line, pending_rest or the
-// source file, in this order; "#end" at the end of the file.
+// source file, in this order; "#end" at the end of the file. (scan_line reads
+// source lines in place and leaves current_line alone for them.)
 void read_line(Context& c);
 
 // The Latin-1 byte for a source byte: the DOS code page 850 mapping while

@@ -5,6 +5,7 @@
 // double quotes and call items, joined by ", " and ended by ";".
 #include "texts/texts.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,16 @@ constexpr ReplacementWord ReplacementWords[] = {
     {"norm", "Schriftstil(0)", true},
 };
 
+// The bytes that end a run of plain text: codes, insertions and the bytes
+// that the target writes differently.
+constexpr auto SpecialBytes = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char b : std::string_view("/[%^~{}\"]")) t[b] = true;
+  return t;
+}();
+
+bool is_special(char b) { return SpecialBytes[static_cast<unsigned char>(b)]; }
+
 bool is_ascii_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 enum CaseMark { CASE_NONE, CASE_CAPITAL, CASE_SMALL };
@@ -134,12 +145,16 @@ struct ItemWriter {
     open_string();
     append_byte(c, b);
   }
-  void call(std::string_view s) {
+  // Closes an open string item and starts a call item; the caller appends its text.
+  void begin_call() {
     if (string_open) append_byte(c, '"');
     if (any_item) append_text(c, ", ");
-    append_text(c, s);
     string_open = false;
     any_item = has_call = true;
+  }
+  void call(std::string_view s) {
+    begin_call();
+    append_text(c, s);
   }
   // A replacement from EscapeCodes: a call, or text inside a string item.
   void replacement(std::string_view s) {
@@ -154,51 +169,10 @@ const EscapeCode* find_escape(unsigned char code) {
   return nullptr;
 }
 
-// The call text of a word insertion whose tokens the nested scan has put
-// into slots 65 and up; "complete" tells whether arguments may still follow.
-std::string head_call(Context& c, CaseMark mark, bool& complete) {
-  std::string_view t1 = token_text(c, NESTED_FIRST), t2 = token_text(c, NESTED_FIRST + 1);
-  std::string_view t3 = token_text(c, NESTED_FIRST + 2);
-  complete = true;
-  // [liste], [Liste %dat], [liste 1]: the list of the objects present, with
-  // the article of the case that the second word names.
-  if (t1 == "liste") {
-    std::string_view article = (t2 == "1" || t2 == "%akk")   ? "einen"
-                               : (t2 == "2" || t2 == "%dat") ? "einem"
-                                                             : "ein";
-    if (mark == CASE_CAPITAL) return std::string("groß("_l1) + std::string(article) + ", Liste)";
-    return std::string(article) + "(Liste)";
-  }
-  // [ist/hat tisch]: the verb form by the number of the named object.
-  if (t2 == "/") {
-    std::string s = "v_allg(\"" + std::string(t1) + "\", \"" + std::string(t3) + "\"";
-    if (token(c, NESTED_FIRST + 3).kind != TOKEN_NONE)
-      s += ", " + translate_name(c, token_text(c, NESTED_FIRST + 3));
-    return s + ")";
-  }
-  std::string w(t1);
-  complete = false;
-  for (const ReplacementWord& r : ReplacementWords) {
-    if (w == r.word) {
-      w = r.target;
-      complete = r.complete;
-      break;
-    }
-  }
-  if (!w.empty() && w[0] >= '0' && w[0] <= '9') {  // [12]: footnote 12
-    w = std::string("Fußnote("_l1) + w + ")";
-    complete = true;
-  }
-  if (t3 == "zust") {  // [tisch.zust]: the state of an object
-    w = "zeige_Zustand(" + translate_name(c, w) + ")";
-    complete = true;
-  }
-  return w;
-}
-
 // A word insertion: tokenised by a nested scan, it becomes a call of a text
 // function («[der tisch]» gives «der(Tisch)», «[Der tisch]» «groß(der,
 // Tisch)») or, for a head word such as "absatz", text inside a string item.
+// The call is written straight into the chunk.
 void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
   Context& c = w.c;
   if (text.empty()) {  // «[]» has no tokens at all
@@ -212,40 +186,102 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
   c.nested_line.assign(text);
   scan_line(c);
   c.repeat_line = repeat;
-  bool complete;
-  std::string call = head_call(c, mark, complete);
-  if (call.empty() || !is_ascii_letter(call[0])) {
-    w.string_text(call);
+
+  std::string_view t1 = token_text(c, NESTED_FIRST), t2 = token_text(c, NESTED_FIRST + 1);
+  std::string_view t3 = token_text(c, NESTED_FIRST + 2);
+  // [liste], [Liste %dat], [liste 1]: the list of the objects present, with
+  // the article of the case that the second word names.
+  if (t1 == "liste") {
+    std::string_view article = (t2 == "1" || t2 == "%akk")   ? "einen"
+                               : (t2 == "2" || t2 == "%dat") ? "einem"
+                                                             : "ein";
+    w.begin_call();
+    if (mark == CASE_CAPITAL) {
+      append_text(c, "groß("_l1);
+      append_text(c, article);
+      append_text(c, ", Liste)");
+    } else {
+      append_text(c, article);
+      append_text(c, "(Liste)");
+    }
     return;
   }
-  if (!complete && mark != CASE_NONE) {
-    bool capital = mark == CASE_CAPITAL;
-    if (capital) call.insert(0, "groß("_l1);
-    else call += '(';
-    bool first = !capital;
-    for (int k = NESTED_FIRST + 1; k <= c.line.nested_count;) {
-      if (!first) call += ", ";
-      call += translate_reference(c, k);
-      first = false;
+  // [ist/hat tisch]: the verb form by the number of the named object.
+  if (t2 == "/") {
+    w.begin_call();
+    append_text(c, "v_allg(\"");
+    append_text(c, t1);
+    append_text(c, "\", \"");
+    append_text(c, t3);
+    append_byte(c, '"');
+    if (token(c, NESTED_FIRST + 3).kind != TOKEN_NONE) {
+      append_text(c, ", ");
+      append_name(c, token_text(c, NESTED_FIRST + 3));
     }
-    call += ')';
+    append_byte(c, ')');
+    return;
   }
-  w.call(call);
+  std::string_view head = t1;
+  bool complete = false;  // a complete head takes no arguments
+  for (const ReplacementWord& r : ReplacementWords) {
+    if (head == r.word) {
+      head = r.target;
+      complete = r.complete;
+      break;
+    }
+  }
+  bool footnote = !head.empty() && head[0] >= '0' && head[0] <= '9';  // [12]: footnote 12
+  if (t3 == "zust") {  // [tisch.zust]: the state of an object
+    std::string object = footnote ? std::string("Fußnote("_l1).append(head).append(1, ')') : std::string(head);
+    w.begin_call();
+    append_text(c, "zeige_Zustand(");
+    append_name(c, object);
+    append_byte(c, ')');
+    return;
+  }
+  if (footnote) {
+    w.begin_call();
+    append_text(c, "Fußnote("_l1);
+    append_text(c, head);
+    append_byte(c, ')');
+    return;
+  }
+  if (head.empty() || !is_ascii_letter(head[0])) {
+    w.string_text(head);
+    return;
+  }
+  w.begin_call();
+  if (complete || mark == CASE_NONE) {
+    append_text(c, head);
+    return;
+  }
+  // The words after the head are its arguments.
+  bool capital = mark == CASE_CAPITAL;
+  if (capital) append_text(c, "groß("_l1);
+  append_text(c, head);
+  if (!capital) append_byte(c, '(');
+  bool first = !capital;
+  for (int k = NESTED_FIRST + 1; k <= c.line.nested_count;) {
+    if (!first) append_text(c, ", ");
+    append_text(c, translate_reference(c, k));
+    first = false;
+  }
+  append_byte(c, ')');
 }
 
 // The insertion that begins after the "[" at text[i]; returns the position
 // after it. It ends at the first "]" (consumed, not part of it), at a "["
 // (consumed, its last character) or at the end of the text.
-std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, std::string& raw) {
-  raw.clear();
-  CaseMark mark = CASE_NONE;
+std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i) {
+  const std::size_t start = i;
+  std::size_t end = i;  // raw = text[start, end)
   while (i < text.size()) {
     unsigned char b = text[i++];
     if (b == ']') break;
-    raw += static_cast<char>(b);
-    if (mark == CASE_NONE) mark = letter_case(b);
+    end = i;
     if (b == '[') break;
   }
+  std::string_view raw = text.substr(start, end - start);
   if (raw.size() == 2) {
     if (uint8_t code = digraph_char(raw[0], raw[1])) {
       w.string_byte(code);
@@ -256,6 +292,8 @@ std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, std::
     w.replacement(e ? e->alone : std::string_view());
     return i;
   }
+  CaseMark mark = CASE_NONE;  // the case of the insertion's first letter
+  for (std::size_t k = 0; k < raw.size() && mark == CASE_NONE; ++k) mark = letter_case(raw[k]);
   word_insertion(w, raw, mark);
   return i;
 }
@@ -276,19 +314,28 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
   ItemWriter w{c};
   std::size_t mark_at = c.chunks.chunk_pos;
   if (with_mark) append_byte(c, CHUNK_INLINE);
-  std::string raw;  // the current insertion's text
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    // Plain bytes go into the string item as one run. Line feed, tab and
+    // byte 160 are among them: they are the chunk's paragraph, indentation
+    // and hard-space bytes.
+    std::size_t run = i;
+    while (run < n && !is_special(text[run])) ++run;
+    if (run > i) {
+      w.string_text(text.substr(i, run - i));
+      if ((i = run) == n) break;
+    }
     unsigned char b = text[i++];
     switch (b) {
       case '/':
-        if (i == text.size()) {  // a final "/" stands for nothing
+        if (i == n) {  // a final "/" stands for nothing
           w.open_string();
         } else {
           const EscapeCode* e = find_escape(text[i++]);
           w.replacement(e ? e->after_slash : std::string_view());
         }
         break;
-      case '[': i = insertion(w, text, i, raw); break;
+      case '[': i = insertion(w, text, i); break;
       case '%': w.string_text("'"); break;
       case '^': w.string_text("{e}"); break;
       case '~': w.string_text("{n}"); break;
@@ -296,12 +343,9 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
       case '}': w.string_text("\\}"); break;
       case '"': w.string_text("\"\""); break;
       case ']':  // «]]» is a literal bracket as well
-        if (i < text.size() && text[i] == ']') ++i;
+        if (i < n && text[i] == ']') ++i;
         w.string_byte(b);
         break;
-      // Line feed, tab and byte 160 pass as themselves: they are the chunk's
-      // paragraph, indentation and hard-space bytes.
-      default: w.string_byte(b);
     }
   }
   if (w.string_open) append_byte(c, '"');

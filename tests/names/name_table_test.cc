@@ -51,6 +51,39 @@ TEST(NameTable, UnsupportedNamesKeepTheirWholeSourceName) {
   EXPECT_EQ(translate_name(*tc, longname), std::string("nicht_unterstützt_"_l1) + longname);
 }
 
+// Enough names to grow the table many times; views of targets taken before
+// the growth stay valid, and a name registered anew keeps one entry.
+TEST(NameTable, ManyNamesAndRegistrationsAnew) {
+  TestContext tc("", false);
+  register_name(*tc, "erster", "Erster_Name", KIND_PLACE);
+  std::string_view early = find_target(*tc, "erster");
+  constexpr int N = 100000;
+  for (int i = 0; i < N; ++i) register_name(*tc, "name_" + std::to_string(i), "Ziel_" + std::to_string(i), KIND_CLASS);
+  for (int i = 0; i < N; i += 7) register_name(*tc, "name_" + std::to_string(i), "Neu_" + std::to_string(i), KIND_STATE);
+  EXPECT_EQ(tc->names.size(), N + 1u);
+  EXPECT_EQ(early, "Erster_Name");
+  for (int i = 0; i < N; ++i) {
+    const std::string n = "name_" + std::to_string(i);
+    const bool anew = i % 7 == 0;
+    ASSERT_EQ(translate_name(*tc, n), (anew ? "Neu_" : "Ziel_") + std::to_string(i)) << n;
+    ASSERT_EQ(lookup_kind(*tc, n), anew ? KIND_STATE : KIND_CLASS) << n;
+    ASSERT_EQ(lookup_kind(*tc, "name_x" + std::to_string(i)), KIND_NONE);
+  }
+}
+
+// append_name writes what translate_name returns.
+TEST(NameTable, AppendNameWritesTheTranslation) {
+  TestContext tc;
+  register_name(*tc, std::string(40, 'l'), "Lang", KIND_CLASS);
+  const std::string_view names[] = {"halle", "rote_tuer", "ab", "", "ich", "pktbasis", "zz_aa_", "_",
+                                    "llllllllllllllllllllllllllllllllllllllllllll"};
+  for (std::string_view name : names) {
+    tc.reset_chunks();
+    append_name(*tc, name);
+    EXPECT_EQ(tc.chunk(), translate_name(*tc, name)) << name;
+  }
+}
+
 TEST(PredefinedNames, SampleOfEveryGroup) {
   TestContext tc;
   struct Case {
@@ -85,7 +118,7 @@ TEST(PredefinedNames, SampleOfEveryGroup) {
     EXPECT_EQ(translate_name(*tc, k.source), k.target) << k.source;
     EXPECT_EQ(lookup_kind(*tc, k.source), k.kind) << k.source;
   }
-  EXPECT_EQ(tc->names.entries.size(), 184u);
+  EXPECT_EQ(tc->names.size(), 184u);
   EXPECT_EQ(translate_name(*tc, "nullen"), "nicht_unterstützt_nullen"_l1);
 }
 

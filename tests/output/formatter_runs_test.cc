@@ -53,24 +53,30 @@ std::string reference(std::string_view chunk, int level, int hanging, std::strin
   return out;
 }
 
+// A random chunk of "pieces" characters, control bytes and long words,
+// without CHUNK_END.
+std::string random_chunk(std::mt19937& rng, int pieces) {
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz\xE4\xFC\xDF.,";
+  std::string chunk;
+  for (int k = 0; k < pieces; ++k) {
+    const int r = std::uniform_int_distribution<int>(0, 99)(rng);
+    if (r < 14) chunk += ' ';
+    else if (r < 16) chunk += static_cast<char>(CHUNK_HARD_SPACE);
+    else if (r < 18) chunk += static_cast<char>(CHUNK_INDENT);
+    else if (r < 19) chunk += static_cast<char>(CHUNK_NEWLINE);
+    else if (r < 20) chunk += static_cast<char>(CHUNK_PARAGRAPH);
+    else if (r < 21) chunk += static_cast<char>(CHUNK_INLINE);
+    else if (r < 22) chunk += static_cast<char>(CHUNK_BLOCK);
+    else if (r < 24) chunk += std::string(std::uniform_int_distribution<int>(20, 90)(rng), 'x');
+    else chunk += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+  }
+  return chunk;
+}
+
 TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
   std::mt19937 rng(7);
-  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz\xE4\xFC\xDF.,";
   for (int round = 0; round < 3000; ++round) {
-    std::string chunk;
-    const int length = std::uniform_int_distribution<int>(0, 400)(rng);
-    for (int k = 0; k < length; ++k) {
-      const int r = std::uniform_int_distribution<int>(0, 99)(rng);
-      if (r < 14) chunk += ' ';
-      else if (r < 16) chunk += static_cast<char>(CHUNK_HARD_SPACE);
-      else if (r < 18) chunk += static_cast<char>(CHUNK_INDENT);
-      else if (r < 19) chunk += static_cast<char>(CHUNK_NEWLINE);
-      else if (r < 20) chunk += static_cast<char>(CHUNK_PARAGRAPH);
-      else if (r < 21) chunk += static_cast<char>(CHUNK_INLINE);
-      else if (r < 22) chunk += static_cast<char>(CHUNK_BLOCK);
-      else if (r < 24) chunk += std::string(std::uniform_int_distribution<int>(20, 90)(rng), 'x');
-      else chunk += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
-    }
+    const std::string chunk = random_chunk(rng, std::uniform_int_distribution<int>(0, 400)(rng));
     const int level = std::uniform_int_distribution<int>(0, 3)(rng);
     const int hanging = std::uniform_int_distribution<int>(0, 2)(rng);
     const std::string prefix = round % 3 == 0 ? "Beschreibung = " : round % 3 == 1 ? "" : "Norden: antworte ";
@@ -82,6 +88,46 @@ TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
     emit_chunk(*tc, tc->main_out, level, hanging, prefix, 1);
     ASSERT_EQ(tc.main(), reference(chunk, level, hanging, prefix))
         << "round " << round << ": " << test::visible(chunk);
+  }
+}
+
+// Chunks whose layout is far larger than the output file's buffer, written
+// after other output: wrapped lines and line ends fall on every buffer
+// boundary. Odd rounds are one paragraph at one level that only wraps.
+TEST(FormatterRuns, LargeChunksAcrossBufferBoundaries) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 4; ++round) {
+    std::string chunk = random_chunk(rng, 100000 + round * 4099);
+    if (round % 2 == 1) {
+      for (char& b : chunk) {
+        const auto u = static_cast<uint8_t>(b);
+        if (u == CHUNK_NEWLINE || u == CHUNK_PARAGRAPH || u == CHUNK_INDENT) b = ' ';
+      }
+    }
+    const std::string head(round * 997, 'h');
+    TestContext tc("", false);
+    tc->main_out.write(head);
+    tc.reset_chunks();
+    append_text(*tc, chunk);
+    append_byte(*tc, CHUNK_END);
+    emit_chunk(*tc, tc->main_out, round % 3, 1, "P = ", 1);
+    emit_chunk(*tc, tc->main_out, 1, 0, "", 1);
+    const std::string out = tc.main();
+    ASSERT_EQ(out, head + reference(chunk, round % 3, 1, "P = ") + reference(chunk, 1, 0, ""))
+        << "round " << round;
+  }
+}
+
+// A chunk that runs to the very end of the buffer, without CHUNK_END.
+TEST(FormatterRuns, EndOfTheBufferEndsTheChunk) {
+  for (std::size_t length : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 127u, 128u, 129u, 200u, 300u}) {
+    std::string text;
+    for (std::size_t k = 0; k < length; ++k) text += k % 5 == 4 ? ' ' : 'a';
+    TestContext tc("", false);
+    tc->chunks.bytes = std::string(1, '\0') + text;
+    tc->chunks.chunk_pos = tc->chunks.bytes.size();
+    emit_chunk(*tc, tc->main_out, 0, 1, "", 1);
+    EXPECT_EQ(tc.main(), reference(text, 0, 1, "")) << length;
   }
 }
 

@@ -85,6 +85,8 @@ TEST(Text, WordInsertions) {
       {"[ist] [Ist] [ist tisch]", "v_ist(), \" \", groß(v_ist), \" \", v_ist(Tisch);"_l1},
       {"[wird] [hat] [t x]", "v_wird(), \" \", v_hat(), \" \", v_t(x);"},
       {"[tisch.zust] [zust tisch]", "zeige_Zustand(Tisch), \" \", zeige_Zustand(Tisch);"},
+      {"[12.zust]", "zeige_Zustand(Fußnote(12));"_l1},
+      {"[ist/hat pktbasis]", "v_allg(\"ist\", \"hat\", nicht_unterstützt_pktbasis);"_l1},
       {"[der tisch] steht [Der tisch]", "der(Tisch), \" steht \", groß(der, Tisch);"_l1},
       {"[den kiste.mutterobj] [Den ich]", "den(Mutter(Kiste)), \" \", groß(den, Spieler);"_l1},
       {"[der tisch kiste.gewicht]", "der(Tisch, Kiste.Gewicht);"},
