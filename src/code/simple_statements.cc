@@ -13,6 +13,7 @@
 #include "output/chunks.h"
 #include "scanner/scanner.h"
 #include "texts/texts.h"
+#include "scanner/keyword_index.h"
 
 namespace quv {
 
@@ -255,31 +256,11 @@ constexpr Statement kStatements[] = {
     {"lokale", local_statement},
 };
 
-// Every statement line is looked up, so the keywords are found through a
-// hash of their length and their first and last byte: an open-addressed
-// index built at compile time, where slot value k + 1 stands for kStatements[k].
-constexpr unsigned kSlots = 64;
-constexpr unsigned keyword_slot(std::string_view w) {
-  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
-          static_cast<unsigned char>(w.back())) % kSlots;
-}
-constexpr auto kStatementIndex = [] {
-  std::array<uint8_t, kSlots> index{};
-  for (std::size_t k = 0; k < std::size(kStatements); ++k) {
-    unsigned s = keyword_slot(kStatements[k].keyword);
-    while (index[s] != 0) s = (s + 1) % kSlots;
-    index[s] = static_cast<uint8_t>(k + 1);
-  }
-  return index;
-}();
+constexpr KeywordIndex kStatementIndex(kStatements, [](const Statement& s) { return s.keyword; });
 
 const Statement* find_statement(std::string_view w) {
-  if (w.empty()) return nullptr;
-  for (unsigned s = keyword_slot(w); kStatementIndex[s] != 0; s = (s + 1) % kSlots) {
-    const Statement& st = kStatements[kStatementIndex[s] - 1];
-    if (st.keyword == w) return &st;
-  }
-  return nullptr;
+  const int k = kStatementIndex.find(w);
+  return k < 0 ? nullptr : &kStatements[k];
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "decl/name_list.h"
 #include "output/latin1.h"
 #include "texts/texts.h"
+#include "scanner/keyword_index.h"
 
 namespace quv {
 namespace {
@@ -65,32 +66,11 @@ constexpr PropertyWord kProperties[] = {
     {"var", LF_VAR, 0},
 };
 
-// Every line of an object is looked up, so the property words are found
-// through a hash of their length and their first and last byte: an
-// open-addressed index built at compile time, where slot value k + 1
-// stands for kProperties[k].
-constexpr unsigned kSlots = 64;
-constexpr unsigned keyword_slot(std::string_view w) {
-  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
-          static_cast<unsigned char>(w.back())) % kSlots;
-}
-constexpr auto kPropertyIndex = [] {
-  std::array<uint8_t, kSlots> index{};
-  for (std::size_t k = 0; k < std::size(kProperties); ++k) {
-    unsigned s = keyword_slot(kProperties[k].word);
-    while (index[s] != 0) s = (s + 1) % kSlots;
-    index[s] = static_cast<uint8_t>(k + 1);
-  }
-  return index;
-}();
+constexpr KeywordIndex kPropertyIndex(kProperties, [](const PropertyWord& p) { return p.word; });
 
 const PropertyWord* find_property(std::string_view w) {
-  if (w.empty()) return nullptr;
-  for (unsigned s = keyword_slot(w); kPropertyIndex[s] != 0; s = (s + 1) % kSlots) {
-    const PropertyWord& p = kProperties[kPropertyIndex[s] - 1];
-    if (p.word == w) return &p;
-  }
-  return nullptr;
+  const int k = kPropertyIndex.find(w);
+  return k < 0 ? nullptr : &kProperties[k];
 }
 
 constexpr int MAX_VARS = 8;

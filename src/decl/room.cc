@@ -1,6 +1,7 @@
 // Rooms and room classes: property lines are collected as chunks and the
 // room is written in the target's fixed property order once a foreign line
 // ends it.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "decl/decl.h"
 #include "output/latin1.h"
 #include "texts/texts.h"
+#include "scanner/keyword_index.h"
 
 namespace quv {
 namespace {
@@ -27,31 +29,10 @@ constexpr std::string_view kRoomKeywords[] = {
     "", "name", "besch", "vorausf", "nachausf", "std", "n", "no", "o", "so",
     "s", "sw", "w", "nw", "h", "r", "rein", "raus"};
 
-// Every line of a room is looked up, so the keywords are found through a
-// hash of their length and their first and last byte: an open-addressed
-// index built at compile time that holds the property numbers.
-constexpr unsigned kSlots = 64;
-constexpr unsigned keyword_slot(std::string_view w) {
-  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
-          static_cast<unsigned char>(w.back())) % kSlots;
-}
-constexpr auto kKeywordIndex = [] {
-  std::array<uint8_t, kSlots> index{};
-  for (int n = 1; n <= ROOM_LAST_EXIT; ++n) {
-    unsigned s = keyword_slot(kRoomKeywords[n]);
-    while (index[s] != 0) s = (s + 1) % kSlots;
-    index[s] = static_cast<uint8_t>(n);
-  }
-  return index;
-}();
+constexpr KeywordIndex kKeywordIndex(kRoomKeywords, [](const std::string_view& w) { return w; });
 
 // The number of a property keyword, or 0.
-int keyword_number(std::string_view w) {
-  if (w.empty()) return 0;
-  for (unsigned s = keyword_slot(w); kKeywordIndex[s] != 0; s = (s + 1) % kSlots)
-    if (kRoomKeywords[kKeywordIndex[s]] == w) return kKeywordIndex[s];
-  return 0;
-}
+int keyword_number(std::string_view w) { return std::max(kKeywordIndex.find(w), 0); }
 
 std::string_view exit_name(int number) {
   static constexpr std::string_view kExits[] = {

@@ -14,6 +14,7 @@
 #include "decl/decl.h"
 #include "driver/console.h"
 #include "output/latin1.h"
+#include "scanner/keyword_index.h"
 
 namespace quv {
 
@@ -54,31 +55,11 @@ constexpr Keyword kKeywords[] = {
     {"#end", set_end},
 };
 
-// Every head line is looked up, so the keywords are found through a hash
-// of their length and their first and last byte: an open-addressed index
-// built at compile time, where slot value k + 1 stands for kKeywords[k].
-constexpr unsigned kSlots = 64;
-constexpr unsigned keyword_slot(std::string_view w) {
-  return (static_cast<unsigned>(w.size()) * 7u + static_cast<unsigned char>(w.front()) * 3u +
-          static_cast<unsigned char>(w.back())) % kSlots;
-}
-constexpr auto kKeywordIndex = [] {
-  std::array<uint8_t, kSlots> index{};
-  for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
-    unsigned s = keyword_slot(kKeywords[k].word);
-    while (index[s] != 0) s = (s + 1) % kSlots;
-    index[s] = static_cast<uint8_t>(k + 1);
-  }
-  return index;
-}();
+constexpr KeywordIndex kKeywordIndex(kKeywords, [](const Keyword& k) { return k.word; });
 
 const Keyword* find_keyword(std::string_view w) {
-  if (w.empty()) return nullptr;
-  for (unsigned s = keyword_slot(w); kKeywordIndex[s] != 0; s = (s + 1) % kSlots) {
-    const Keyword& k = kKeywords[kKeywordIndex[s] - 1];
-    if (k.word == w) return &k;
-  }
-  return nullptr;
+  const int k = kKeywordIndex.find(w);
+  return k < 0 ? nullptr : &kKeywords[k];
 }
 
 // The fixed head of the main output file.
