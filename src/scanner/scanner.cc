@@ -8,6 +8,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUV_AVX2 1  // the line reader uses AVX2 where the processor has it
+#include <immintrin.h>
+#endif
 
 #include "context.h"
 #include "output/latin1.h"
@@ -143,92 +147,132 @@ void warn_bad_char(Context& c, unsigned char ch) {
 
 const Token kAbsent{};
 
-// The bytes at which a physical line stops: CR, LF and Ctrl-Z.
-struct LineStopTable {
-  bool of[256] = {};
-  constexpr LineStopTable() {
-    for (unsigned char ch : std::string_view("\r\n\x1A")) of[ch] = true;
-  }
-};
-constexpr LineStopTable kLineStop;
-
-// Bit k is set if d[k] is a CR, LF or Ctrl-Z, for k from 0 to 63.
-uint64_t line_stop_mask(const char* d) {
-#ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1A');
-  uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eof));
-    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
-  }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(kLineStop.of[static_cast<unsigned char>(d[k])]) << k;
-  return mask;
-#endif
-}
-
-// Sixty-four bytes of a line from "base" classified at once, one bit per
-// byte: ASCII identifier characters, ASCII separators, and bytes from 128
-// up, which the tokenizer looks at one by one. Bytes past the line end are
-// none of these. Token boundaries then come from bit counts, not from a
-// loop over the bytes.
-struct Window {
-  std::size_t base;
-  uint64_t word, blank, high;
-  alignas(16) char lowered[64];  // the bytes with "A" to "Z" in lower case
-
-  // Classifies u[at..at+64), as far as the line goes; "readable" bytes
-  // from u may be read.
-  void classify(const unsigned char* u, std::size_t n, std::size_t readable, std::size_t at) {
-    base = at;
-    const std::size_t len = std::min<std::size_t>(n - at, 64);
-    const unsigned char* p = u + at;
-    alignas(16) unsigned char copy[64];
-    if (at + 64 > readable) {
-      std::memset(copy, 0, 64);
-      std::memcpy(copy, p, len);
-      p = copy;
-    }
-    word = blank = high = 0;
+// Classifies "count" blocks of 64 bytes from p into b[0..count) and
+// writes the bytes in lower case to "low".
+void classify_blocks(const char* p, char* low, ByteBlock* b, std::size_t count) {
+  for (; count > 0; --count, p += 64, low += 64, ++b) {
+    uint64_t stops = 0, words = 0, blanks = 0, highs = 0;  // not in *b, which the stores to "low" might alias
 #ifdef __SSE2__
     const __m128i upper_bias = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
     const __m128i lower_bias = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
     const __m128i digit_bias = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
     const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26));
     const __m128i digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
-    for (std::size_t k = 0; k < len; k += 16) {
+    for (int k = 0; k < 64; k += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       const auto eq = [v](char ch) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(ch)); };
       const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, upper_bias), letters);
-      const __m128i low = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-      const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(low, lower_bias), letters);
+      const __m128i lowered = _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+      const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lowered, lower_bias), letters);
       const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, digit_bias), digits);
-      const __m128i ident = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(_mm_or_si128(eq('#'), eq('%')), eq('_')));
-      const __m128i sep = _mm_or_si128(_mm_or_si128(eq(' '), eq('\t')), eq(','));
-      _mm_store_si128(reinterpret_cast<__m128i*>(lowered + k), low);
-      word |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(ident))} << k;
-      blank |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(sep))} << k;
-      high |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(v))} << k;
+      const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(_mm_or_si128(eq('#'), eq('%')), eq('_')));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(eq(' '), eq('\t')), eq(','));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(eq('\r'), eq('\n')), eq('\x1A'));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(low + k), lowered);
+      const auto bits = [k](__m128i m) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << k; };
+      stops |= bits(stop);
+      words |= bits(word);
+      blanks |= bits(blank);
+      highs |= bits(v);
     }
 #else
-    for (std::size_t k = 0; k < len; ++k) {
-      const unsigned char b = p[k];
-      const CharClass cls = b < 128 ? kClass[0].of[b] : CLASS_OTHER;
-      word |= uint64_t{cls == CLASS_IDENTIFIER} << k;
-      blank |= uint64_t{cls == CLASS_SEPARATOR} << k;
-      high |= uint64_t{b >= 128} << k;
-      lowered[k] = kLower.of[b];
+    for (int k = 0; k < 64; ++k) {
+      const unsigned char ch = static_cast<unsigned char>(p[k]);
+      const CharClass cls = ch < 128 ? kClass[0].of[ch] : CLASS_OTHER;
+      stops |= uint64_t{ch == '\r' || ch == '\n' || ch == 26} << k;
+      words |= uint64_t{cls == CLASS_IDENTIFIER} << k;
+      blanks |= uint64_t{cls == CLASS_SEPARATOR} << k;
+      highs |= uint64_t{ch >= 128} << k;
+      low[k] = kLower.of[ch];
     }
 #endif
-    if (len < 64) {
-      const uint64_t in_line = (uint64_t{1} << len) - 1;
-      word &= in_line;
-      blank &= in_line;
-      high &= in_line;
+    *b = {stops, words, blanks, highs};
+  }
+}
+
+#ifdef QUV_AVX2
+// The same, 32 bytes a step, for processors with AVX2.
+__attribute__((target("avx2"))) void classify_blocks_avx2(const char* p, char* low, ByteBlock* b, std::size_t count) {
+  const __m256i upper_bias = _mm256_set1_epi8(static_cast<char>(0x80 - 'A'));
+  const __m256i lower_bias = _mm256_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m256i digit_bias = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m256i letters = _mm256_set1_epi8(static_cast<char>(-128 + 26));
+  const __m256i digits = _mm256_set1_epi8(static_cast<char>(-128 + 10));
+  const __m256i case_bit = _mm256_set1_epi8(0x20);
+  const __m256i hash = _mm256_set1_epi8('#'), percent = _mm256_set1_epi8('%'), underscore = _mm256_set1_epi8('_');
+  const __m256i space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t'), comma = _mm256_set1_epi8(',');
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), eof = _mm256_set1_epi8('\x1A');
+  for (; count > 0; --count, p += 64, low += 64, ++b) {
+    uint64_t stops = 0, words = 0, blanks = 0, highs = 0;
+    for (int k = 0; k < 64; k += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+      const __m256i upper = _mm256_cmpgt_epi8(letters, _mm256_add_epi8(v, upper_bias));
+      const __m256i lowered = _mm256_add_epi8(v, _mm256_and_si256(upper, case_bit));
+      const __m256i letter = _mm256_cmpgt_epi8(letters, _mm256_add_epi8(lowered, lower_bias));
+      const __m256i digit = _mm256_cmpgt_epi8(digits, _mm256_add_epi8(v, digit_bias));
+      const __m256i extra = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, hash), _mm256_cmpeq_epi8(v, percent)),
+                                            _mm256_cmpeq_epi8(v, underscore));
+      const __m256i word = _mm256_or_si256(_mm256_or_si256(letter, digit), extra);
+      const __m256i blank = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, space), _mm256_cmpeq_epi8(v, tab)),
+                                            _mm256_cmpeq_epi8(v, comma));
+      const __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
+                                           _mm256_cmpeq_epi8(v, eof));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + k), lowered);
+      stops |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(stop))} << k;
+      words |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(word))} << k;
+      blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(blank))} << k;
+      highs |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(v))} << k;
     }
+    *b = {stops, words, blanks, highs};
+  }
+}
+#endif
+
+// The classes of 64 bytes of a line from "base" on; bytes past the line
+// end are none of these. Token boundaries then come from bit counts, not
+// from a loop over the bytes.
+struct Window {
+  std::size_t base;
+  uint64_t word, blank, high;
+  const char* lowered;  // the bytes from "base" with "A" to "Z" in lower case
+  alignas(16) char own[64];
+
+  // From the classes the line reader keeps for the line u[0..n), which
+  // starts at "offset" in its buffer.
+  void take(const ByteBlock* blocks, const char* low, std::size_t offset, std::size_t n, std::size_t at) {
+    base = at;
+    const std::size_t pos = offset + at, k = pos / 64, shift = pos % 64;
+    const ByteBlock& b0 = blocks[k];
+    if (shift == 0) {
+      word = b0.word, blank = b0.blank, high = b0.high;
+    } else {
+      const ByteBlock& b1 = blocks[k + 1];
+      word = b0.word >> shift | b1.word << (64 - shift);
+      blank = b0.blank >> shift | b1.blank << (64 - shift);
+      high = b0.high >> shift | b1.high << (64 - shift);
+    }
+    lowered = low + pos;
+    clip(n - at);
+  }
+
+  // By classifying u[at..] itself, for a line the reader keeps no classes of.
+  void classify(const unsigned char* u, std::size_t n, std::size_t at) {
+    base = at;
+    alignas(16) char copy[64] = {};
+    std::memcpy(copy, u + at, std::min<std::size_t>(n - at, 64));
+    ByteBlock b;
+    classify_blocks(copy, own, &b, 1);
+    word = b.word, blank = b.blank, high = b.high;
+    lowered = own;
+    clip(n - at);
+  }
+
+  void clip(std::size_t len) {
+    if (len >= 64) return;
+    const uint64_t in_line = (uint64_t{1} << len) - 1;
+    word &= in_line;
+    blank &= in_line;
+    high &= in_line;
   }
 };
 
@@ -236,24 +280,23 @@ struct Window {
 // into current_line, a source line is read in place without its trailing
 // blanks. True if it is the end-of-file "#end" that the reader delivers
 // once the source is exhausted.
-bool next_line(Context& c, std::string_view& line, const char*& readable_end) {
+bool next_line(Context& c, std::string_view& line, bool& from_source) {
+  from_source = false;
   if (!c.nested_line.empty()) {
     c.current_line.swap(c.nested_line);
     c.nested_line.clear();
     line = c.current_line;
-    readable_end = line.data() + line.size();
     return false;
   }
   if (!c.pending_rest.empty()) {
     c.current_line.swap(c.pending_rest);
     c.pending_rest.clear();
     line = c.current_line;
-    readable_end = line.data() + line.size();
     return false;
   }
   const bool at_end = !c.source.next(line);
   if (at_end) line = "#end";
-  readable_end = at_end ? line.data() + line.size() : c.source.readable_end(line);
+  from_source = !at_end;
   std::size_t n = line.size();
   while (n > 0 && is_trailing_blank(static_cast<unsigned char>(line[n - 1]))) --n;
   line.remove_suffix(line.size() - n);
@@ -296,7 +339,7 @@ struct LineScanner {
     return &t;
   }
 
-  template <bool Dos> void scan(const unsigned char* u, std::size_t n, std::size_t readable);
+  template <bool Dos> void scan(const unsigned char* u, std::size_t n, const LineSource* source);
   template <bool Dos> std::size_t text(const unsigned char* u, std::size_t n, std::size_t i);
   template <bool Dos> std::size_t comment(const unsigned char* u, std::size_t n, std::size_t i);
   template <bool Dos> std::size_t word(const unsigned char* u, std::size_t n, std::size_t i);
@@ -380,14 +423,22 @@ std::size_t LineScanner::word(const unsigned char* u, std::size_t n, std::size_t
 // separators are taken from a classified window; everything else goes
 // byte by byte.
 template <bool Dos>
-void LineScanner::scan(const unsigned char* u, std::size_t n, std::size_t readable) {
+void LineScanner::scan(const unsigned char* u, std::size_t n, const LineSource* source) {
   std::size_t i = 0;
   if (in_text) i = text<Dos>(u, n, i);
   else if (in_comment) i = comment<Dos>(u, n, i);
+  const char* lowered = nullptr;
+  std::size_t offset = 0;
+  const ByteBlock* blocks = source ? source->classes(std::string_view(reinterpret_cast<const char*>(u), n), lowered, offset) : nullptr;
   Window win;
+  // Looks at the 64 bytes from u[at] on.
+  const auto look = [&](std::size_t at) {
+    if (blocks) win.take(blocks, lowered, offset, n, at);
+    else win.classify(u, n, at);
+  };
   win.base = n;  // none yet
   while (i < n) {
-    if (i < win.base || i - win.base >= 64) win.classify(u, n, readable, i);
+    if (i < win.base || i - win.base >= 64) look(i);
     const std::size_t off = i - win.base;
     if (win.word >> off & 1) {
       const std::size_t end = off + static_cast<std::size_t>(std::countr_zero(~(win.word >> off)));
@@ -400,7 +451,7 @@ void LineScanner::scan(const unsigned char* u, std::size_t n, std::size_t readab
       }
       if (end == 64 && off > 0) {
         // The word may go on past the window: look again from its start.
-        win.classify(u, n, readable, i);
+        look(i);
         continue;
       }
       i = word<Dos>(u, n, i);  // umlauts, DOS bytes or a very long word
@@ -460,12 +511,18 @@ void LineScanner::scan(const unsigned char* u, std::size_t n, std::size_t readab
 
 }  // namespace
 
+LineSource::LineSource(std::istream* in) : in_(in) {
+#ifdef QUV_AVX2
+  avx2_ = __builtin_cpu_supports("avx2");
+#endif
+}
+
 bool LineSource::fill() {
   if (ended_ || in_ == nullptr) return false;
   constexpr std::size_t kBlock = 1 << 16;
   // The unread rest moves to the front; a line longer than the buffer
   // doubles it, so reading it stays linear.
-  std::size_t known = end_ & ~std::size_t{63};  // line ends found up to here stay valid
+  std::size_t known = end_ & ~std::size_t{63};  // the blocks before it keep their classes
   if (pos_ > 0) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
@@ -473,23 +530,33 @@ bool LineSource::fill() {
   }
   if (cap_ - end_ < kBlock) {
     const std::size_t cap = std::max(2 * cap_, end_ + kBlock);  // a multiple of 64
-    std::unique_ptr<char[]> bigger(new char[cap + READ_MARGIN]());
-    if (end_ > 0) std::memcpy(bigger.get(), buf_.get(), end_);
-    std::unique_ptr<uint64_t[]> stops(new uint64_t[cap / 64 + 1]);
-    if (known > 0) std::memcpy(stops.get(), stops_.get(), known / 64 * sizeof(uint64_t));
-    buf_ = std::move(bigger);
-    stops_ = std::move(stops);
+    // 64 bytes more, so that the last block is whole.
+    std::unique_ptr<char[]> buf(new char[cap + 64]()), lowered(new char[cap + 64]());
+    std::unique_ptr<ByteBlock[]> blocks(new ByteBlock[cap / 64 + 2]());
+    if (end_ > 0) std::memcpy(buf.get(), buf_.get(), end_);
+    if (known > 0) {
+      std::memcpy(lowered.get(), lowered_.get(), known);
+      std::memcpy(blocks.get(), blocks_.get(), known / 64 * sizeof(ByteBlock));
+    }
+    buf_ = std::move(buf);
+    lowered_ = std::move(lowered);
+    blocks_ = std::move(blocks);
     cap_ = cap;
   }
   errno = 0;
   in_->read(buf_.get() + end_, static_cast<std::streamsize>(cap_ - end_));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
   end_ += got;
-  // The margin makes 64 bytes readable from each block start before end_.
-  for (std::size_t w = known / 64; w * 64 < end_; ++w) stops_[w] = line_stop_mask(buf_.get() + 64 * w);
-  if (end_ % 64) stops_[end_ / 64] &= (uint64_t{1} << (end_ % 64)) - 1;
-  else stops_[end_ / 64] = 0;
-  stops_[end_ / 64] |= uint64_t{1} << (end_ % 64);
+  const std::size_t from = known / 64, count = (end_ + 63) / 64 - from;
+#ifdef QUV_AVX2
+  if (avx2_) classify_blocks_avx2(buf_.get() + 64 * from, lowered_.get() + 64 * from, blocks_.get() + from, count);
+  else
+#endif
+  classify_blocks(buf_.get() + 64 * from, lowered_.get() + 64 * from, blocks_.get() + from, count);
+  ByteBlock& last = blocks_[end_ / 64];
+  if (end_ % 64 == 0) last = {};
+  last.stop &= (uint64_t{1} << (end_ % 64)) - 1;
+  last.stop |= uint64_t{1} << (end_ % 64);
   if (in_->bad()) throw io_error(errno);
   if (got == 0) ended_ = true;
   return got > 0;
@@ -498,8 +565,8 @@ bool LineSource::fill() {
 // The index of the first line end in buf_[i..end_), or end_.
 std::size_t LineSource::find_stop(std::size_t i) const {
   std::size_t w = i / 64;
-  uint64_t m = stops_[w] & (~uint64_t{0} << (i % 64));
-  while (m == 0) m = stops_[++w];
+  uint64_t m = blocks_[w].stop & (~uint64_t{0} << (i % 64));
+  while (m == 0) m = blocks_[++w].stop;
   return w * 64 + static_cast<std::size_t>(std::countr_zero(m));
 }
 
@@ -547,8 +614,8 @@ bool LineSource::next(std::string& line) {
 
 void read_line(Context& c) {
   std::string_view line;
-  const char* readable_end;
-  next_line(c, line, readable_end);
+  bool from_source;
+  next_line(c, line, from_source);
   if (line.data() != c.current_line.data()) c.current_line.assign(line);
 }
 
@@ -586,17 +653,17 @@ void scan_line(Context& c) {
   const bool dos = !s.nested && c.convert_dos;
 
   std::string_view line;
-  const char* readable_end;
-  const bool at_end = next_line(c, line, readable_end);
+  bool from_source;
+  const bool at_end = next_line(c, line, from_source);
   if (!s.nested) {
     c.pool_pos = 0;
     c.at_end_of_file = at_end;
   }
   for (;;) {
     const auto* u = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t readable = static_cast<std::size_t>(readable_end - line.data());
-    if (dos) s.scan<true>(u, line.size(), readable);
-    else s.scan<false>(u, line.size(), readable);
+    const LineSource* source = from_source ? &c.source : nullptr;
+    if (dos) s.scan<true>(u, line.size(), source);
+    else s.scan<false>(u, line.size(), source);
     if (!s.continued && s.j > s.first && is_joiner(s.last_dropped ? s.dropped : c.line.slot[s.j].text)) s.continued = true;
     if (s.nested) {
       // A nested line ends with itself: an open text is closed here, an
@@ -609,7 +676,7 @@ void scan_line(Context& c) {
     // Join the next physical line.
     bool empty_met = false;
     for (;;) {
-      const bool eof = next_line(c, line, readable_end);
+      const bool eof = next_line(c, line, from_source);
       s.continued = false;
       if (eof && s.in_comment && !s.in_text) {
         // A comment open at the end of the source closes there; the next

@@ -39,11 +39,21 @@ struct TokenLine {
   int main_count = 0;    // tokens of the last main scan: slots 1..main_count are present
 };
 
+// What the tokenizer needs to know of 64 source bytes, one bit per byte.
+struct ByteBlock {
+  uint64_t stop;   // CR, LF and Ctrl-Z, where a physical line stops
+  uint64_t word;   // ASCII identifier characters
+  uint64_t blank;  // ASCII separators
+  uint64_t high;   // bytes from 128 up, which the tokenizer looks at one by one
+};
+
 // Reads physical lines from the source stream in large blocks. A line ends
 // at CR, CR LF or a lone LF; a byte 26 or the end of the stream ends the file.
+// Each block is classified for the tokenizer as it comes in, in one pass,
+// which also finds the line ends.
 class LineSource {
  public:
-  explicit LineSource(std::istream* in = nullptr) : in_(in) {}
+  explicit LineSource(std::istream* in = nullptr);
   void attach(std::istream* in) { in_ = in; }
   // Points "line" at the next physical line, without its line end; false at
   // the end of the file. The view stays valid until the next call. A read
@@ -52,8 +62,8 @@ class LineSource {
     // Mostly the line ends with CR LF or LF within the bytes read.
     if (pos_ < end_) {
       std::size_t w = pos_ / 64;
-      uint64_t m = stops_[w] & (~uint64_t{0} << (pos_ % 64));
-      while (m == 0) m = stops_[++w];
+      uint64_t m = blocks_[w].stop & (~uint64_t{0} << (pos_ % 64));
+      while (m == 0) m = blocks_[++w].stop;
       const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
       if (i < end_) {
         const char ch = buf_[i];
@@ -68,26 +78,30 @@ class LineSource {
   }
   // The same, copied into "line".
   bool next(std::string& line);
-  // Where the memory that may be read after "line", the last line
-  // delivered, ends: at least READ_MARGIN bytes past the bytes read (or
-  // right after the line when it had to be kept apart).
-  const char* readable_end(std::string_view line) const {
-    return line.data() == spill_.data() ? line.data() + line.size() : buf_.get() + cap_ + READ_MARGIN;
+  // For a line delivered from the read buffer: the classes of the bytes
+  // read (block k for bytes 64 k to 64 k + 63), with "lowered" the bytes
+  // with "A" to "Z" in lower case and "offset" where the line starts; null
+  // for a line that had to be kept apart. Valid until the next call of next.
+  const ByteBlock* classes(std::string_view line, const char*& lowered, std::size_t& offset) const {
+    if (line.data() == spill_.data()) return nullptr;
+    lowered = lowered_.get();
+    offset = static_cast<std::size_t>(line.data() - buf_.get());
+    return blocks_.get();
   }
-  static constexpr std::size_t READ_MARGIN = 64;
 
  private:
   bool next_slow(std::string_view& line);
   bool fill();
   std::size_t find_stop(std::size_t i) const;
   std::istream* in_;
-  std::unique_ptr<char[]> buf_;  // bytes pos_..end_ are read but not yet delivered
-  // Bit k of stops_[w] is set if buf_[64 w + k] is CR, LF or Ctrl-Z; one
-  // more bit at end_ ends every search.
-  std::unique_ptr<uint64_t[]> stops_;
+  std::unique_ptr<char[]> buf_;      // bytes pos_..end_ are read but not yet delivered
+  std::unique_ptr<char[]> lowered_;  // buf_ in lower case
+  // The classes of buf_[0..end_); one more stop at end_ ends every search.
+  std::unique_ptr<ByteBlock[]> blocks_;
   std::size_t cap_ = 0, pos_ = 0, end_ = 0;
   std::string spill_;  // a line whose CR ended the block, kept while the next block comes
   bool ended_ = false;
+  bool avx2_ = false;  // the processor classifies 32 bytes a step
 };
 
 // Line reader: fills current_line from nested_line, pending_rest or the

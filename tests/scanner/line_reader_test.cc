@@ -1,0 +1,139 @@
+// The line reader hands out lines in place from its read buffer and the
+// tokenizer takes words from 64-byte classified windows; these tests put
+// line ends on block ends and words on window edges, where either could slip.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace quv {
+namespace {
+
+using test::TestContext;
+
+// The texts of the tokens of the last main scan, pool texts for quoted
+// ones, joined by "|".
+std::string texts(Context& c, int first = 1, int last = -1) {
+  if (last < 0) last = c.line.token_count;
+  std::string s;
+  for (int i = first; i <= last; ++i) {
+    if (i > first) s += '|';
+    s += is_text(c, i) ? std::string(quoted_text(c, i)) : std::string(token_text(c, i));
+  }
+  return s;
+}
+
+TEST(LineReader, LineEndsFallOnBlockEndsAtEveryOffset) {
+  // CR LF, LF and CR in turn; with every shift of the start some line end,
+  // also a CR whose LF comes with the next block, lies on a block end,
+  // whatever the block size.
+  const std::string_view ends[] = {"\r\n", "\n", "\r"};
+  for (int shift = 0; shift < 64; ++shift) {
+    std::string src(1, '!');
+    src.append(shift, 'x').append("\r\n");
+    int lines = 0;
+    while (src.size() < 140000) src.append("alpha Beta_9 'txt'").append(ends[lines++ % 3]);
+    TestContext tc(src);
+    int seen = 0;
+    for (;;) {
+      scan_line(*tc);
+      if (tc->at_end_of_file) break;
+      if (tc->line.token_count == 0) continue;  // the comment line
+      ASSERT_EQ(texts(*tc), "alpha|beta_9|txt") << "shift " << shift << ", line " << seen;
+      ++seen;
+    }
+    EXPECT_EQ(seen, lines) << "shift " << shift;
+  }
+}
+
+TEST(LineReader, LinesLongerThanTheBufferAreReadWhole) {
+  const std::string word(300000, 'Q');
+  TestContext tc("! " + std::string(200000, 'c') + "\r\n" + word + " x\r\n" + word + "\r\ny");
+  scan_line(*tc);
+  EXPECT_EQ(tc->line.token_count, 0);
+  scan_line(*tc);
+  ASSERT_EQ(tc->line.token_count, 2);
+  EXPECT_EQ(token_text(*tc, 1), std::string(300000, 'q'));
+  EXPECT_EQ(token_text(*tc, 2), "x");
+  scan_line(*tc);
+  EXPECT_EQ(token_text(*tc, 1).size(), 300000u);
+  scan_line(*tc);
+  EXPECT_EQ(texts(*tc), "y");
+}
+
+// Random lines of words of 1 to 70 characters, in upper and lower case,
+// with umlauts and "ß" now and then, between separators of every kind;
+// "want" gets the normalised words.
+std::vector<std::pair<std::string, std::string>> random_lines(int count, int max_words) {
+  std::mt19937 rng(20240607);
+  const std::string_view ascii = "abcxyzABCXYZ0189_#%";
+  const std::string_view separators[] = {" ", "  ", "\t", ",", "\xA0", " , "};
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (int l = 0; l < count; ++l) {
+    std::string line, want;
+    const int words = 1 + static_cast<int>(rng() % max_words);
+    for (int w = 0; w < words; ++w) {
+      if (w > 0) {
+        line += separators[rng() % 6];
+        want += '|';
+      }
+      const int len = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 70 : 12));
+      for (int k = 0; k < len; ++k) {
+        if (rng() % 17 == 0) {
+          line += rng() % 2 ? "\xC4" : "\xDF";  // Ä, ß
+          want += line.back() == '\xC4' ? "ae" : "ss";
+        } else {
+          const char ch = ascii[rng() % ascii.size()];
+          line += ch;
+          want += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+        }
+      }
+    }
+    lines.emplace_back(line, want);
+  }
+  return lines;
+}
+
+TEST(LineReader, WordsOnEveryWindowEdgeFromTheFileAndFromText) {
+  // Source lines are classified as the reader takes them in; the rest
+  // after ";" and nested lines are classified on their own. All three
+  // must give the same words.
+  const auto lines = random_lines(300, 16);
+  std::string src;
+  for (const auto& [line, want] : lines) src += line + "\r\n" + "x;" + line + "\r\n";
+  TestContext tc(src);
+  for (const auto& [line, want] : lines) {
+    scan_line(*tc);
+    EXPECT_EQ(texts(*tc), want) << line;
+    scan_line(*tc);
+    EXPECT_EQ(texts(*tc), "x");
+    scan_line(*tc);
+    EXPECT_EQ(texts(*tc), want) << "after ;: " << line;
+    tc->nested_line = line;
+    scan_line(*tc);
+    EXPECT_EQ(texts(*tc, NESTED_FIRST, tc->line.nested_count), want) << "nested: " << line;
+  }
+}
+
+TEST(LineReader, TextsAndSymbolsBetweenWindowedWords) {
+  // A line of more than 64 bytes mixes every kind of token on both sides
+  // of the window edges; the same from the file and after ";".
+  std::string line, want;
+  for (int k = 0; k < 12; ++k) {
+    const std::string n = std::to_string(k), z(k, 'z');
+    line.append("Wort").append(n).append("(").append(z).append(") 'T''").append(n).append("' ");
+    want.append(k ? "|wort" : "wort").append(n).append("|(").append(k ? "|" : "").append(z).append("|)|T'").append(n);
+  }
+  TestContext tc(line + "\r\nx;" + line);
+  scan_line(*tc);
+  EXPECT_EQ(texts(*tc), want);
+  scan_line(*tc);
+  scan_line(*tc);
+  EXPECT_EQ(texts(*tc), want);
+}
+
+}  // namespace
+}  // namespace quv
