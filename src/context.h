@@ -62,6 +62,14 @@ inline void append_text(Context& c, std::string_view s) {
   cb.chunk_pos += s.size();
 }
 
+// Tokens are read many times per line by every translator, so the lookup
+// under the absent-token rule is inline.
+inline const Token& token(const Context& c, int i) {
+  if (i >= 1 && i <= MAIN_TOKENS) return i <= c.line.main_count ? c.line.slot[i] : ABSENT_TOKEN;
+  if (i >= NESTED_FIRST && i <= NESTED_LAST) return i <= c.line.nested_count ? c.line.slot[i] : ABSENT_TOKEN;
+  return ABSENT_TOKEN;
+}
+
 // Writes one console message, given in UTF-8, in the console's code page.
 void console_message(Context& c, std::string_view utf8_text);
 

@@ -145,8 +145,6 @@ void warn_bad_char(Context& c, unsigned char ch) {
   }
 }
 
-const Token kAbsent{};
-
 // Classifies "count" blocks of 64 bytes from p into b[0..count) and
 // writes the bytes in lower case to "low".
 void classify_blocks(const char* p, char* low, ByteBlock* b, std::size_t count) {
@@ -623,11 +621,7 @@ unsigned char convert_char(const Context& c, unsigned char b) {
   return c.convert_dos ? conv<true>(b) : b;
 }
 
-const Token& token(const Context& c, int i) {
-  if (i >= 1 && i <= MAIN_TOKENS) return i <= c.line.main_count ? c.line.slot[i] : kAbsent;
-  if (i >= NESTED_FIRST && i <= NESTED_LAST) return i <= c.line.nested_count ? c.line.slot[i] : kAbsent;
-  return kAbsent;
-}
+const Token ABSENT_TOKEN{};
 
 std::string_view pool_text(const Context& c, uint32_t offset) {
   if (offset >= c.pool_pos) return {};

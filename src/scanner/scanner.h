@@ -119,7 +119,9 @@ void scan_line(Context& c);
 
 // Token i under the absent-token rule: a slot beyond the last scan that
 // filled it reads as an empty token of kind TOKEN_NONE.
-const Token& token(const Context& c, int i);
+// The token that every absent slot reads as: empty, of kind TOKEN_NONE.
+extern const Token ABSENT_TOKEN;
+inline const Token& token(const Context& c, int i);  // defined in context.h
 inline std::string_view token_text(const Context& c, int i) { return token(c, i).text; }
 inline bool is_text(const Context& c, int i) { return token(c, i).kind == TOKEN_TEXT; }
 
