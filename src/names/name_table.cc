@@ -130,11 +130,10 @@ uint64_t add_record(NameTable& t, std::string_view source, std::string_view targ
 // Upper case at the start and after each "_", for names of three or more characters.
 void capitalise(char* p, std::size_t n) {
   if (n <= 2) return;
-  const char* end = p + n;
-  for (;;) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 32);
-    p = static_cast<char*>(std::memchr(p, '_', static_cast<std::size_t>(end - p)));
-    if (!p || ++p == end) return;
+  bool start = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (start && p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 32);
+    start = p[i] == '_';
   }
 }
 
