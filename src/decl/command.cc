@@ -209,7 +209,7 @@ void translate_command(Context& c) {
     starts[number] = c.chunks.chunk_pos;
     switch (number) {
       case CMD_NAME:
-        translate_text(c, true, token(c, 2).offset);
+        translate_token_text(c, true, 2);
         append_byte(c, CHUNK_END);
         break;
       case CMD_VERB: command_verbs(c, verbs); break;

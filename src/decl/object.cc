@@ -117,17 +117,6 @@ void end_value_line(Context& c) {
   append_byte(c, CHUNK_NEWLINE);
 }
 
-// The property text of token i, with its mark byte; a token that is no
-// quoted text reads as the empty text, which translates to ";" alone.
-void property_text(Context& c, int i) {
-  if (is_text(c, i)) {
-    translate_text(c, true, token(c, i).offset);
-  } else {
-    append_byte(c, CHUNK_INLINE);
-    append_text(c, ";");
-  }
-}
-
 // name|plural|lname 'text' [GENUS [FLAG]] / name|plural|lname ausf ... endeausf
 void read_named_text(Context& c, ObjectDecl& d, int chunk) {
   int count = c.line.token_count;  // before the text: a word insertion rescans
@@ -138,7 +127,7 @@ void read_named_text(Context& c, ObjectDecl& d, int chunk) {
     translate_statements(c);
     return;
   }
-  property_text(c, 2);
+  translate_token_text(c, true, 2);
   append_byte(c, CHUNK_END);
   if (count < 3) return;  // no genus word: no genus chunk
   d.chunk[chunk + 1] = c.chunks.chunk_pos;
@@ -264,7 +253,7 @@ bool read_property(Context& c, ObjectDecl& d) {
         append_byte(c, CHUNK_BLOCK);
         translate_statements(c);
       } else {
-        property_text(c, 2);
+        translate_token_text(c, true, 2);
         append_byte(c, CHUNK_END);
       }
       break;

@@ -58,7 +58,7 @@ void room_text_or_code(Context& c) {
     append_byte(c, CHUNK_BLOCK);
     translate_statements(c);
   } else {
-    translate_text(c, true, token(c, 2).offset);
+    translate_token_text(c, true, 2);
     append_byte(c, CHUNK_END);
   }
 }

@@ -81,8 +81,7 @@ void translate_answer(Context& c) {
     c.repeat_line = true;
     return;
   }
-  if (is_text(c, 2)) translate_text(c, false, token(c, 2).offset);
-  else append_byte(c, ';');  // no quoted text: the empty text expression
+  translate_token_text(c, false, 2);
   append_byte(c, CHUNK_END);
   emit_chunk(c, c.proto_out, 0, 1, prefix, 1);
   c.proto_out.end_line();

@@ -22,9 +22,7 @@ void write_text_declaration(Context& c, std::string_view head, std::string_view 
   out.write(name);
   if (c.line.token_count > 2) {
     c.chunks.chunk_pos = 1;
-    // A word in place of the text counts as an empty text.
-    if (is_text(c, 3)) translate_text(c, false, token(c, 3).offset);
-    else append_byte(c, ';');
+    translate_token_text(c, false, 3);  // a word in place of the text: the empty text
     append_byte(c, CHUNK_END);
     // The chunk continues the line begun above; wrapped lines hang one level in.
     emit_chunk(c, out, 0, 1, " = ", 1);

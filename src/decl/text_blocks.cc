@@ -34,8 +34,7 @@ void translate_text_block(Context& c) {
     const int32_t entry = parse_number(token_text(c, 1));
     if (entry <= 0) break;
     c.chunks.chunk_pos = 1;
-    if (is_text(c, 2)) translate_text(c, false, token(c, 2).offset);
-    else append_byte(c, ';');  // no quoted text: the empty text expression
+    translate_token_text(c, false, 2);
     append_byte(c, CHUNK_END);
     prefix = format_number(entry);
     prefix += ": ";

@@ -354,4 +354,13 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
   c.nested_line.clear();
 }
 
+void translate_token_text(Context& c, bool with_mark, int i) {
+  if (is_text(c, i)) {
+    translate_text(c, with_mark, token(c, i).offset);
+    return;
+  }
+  if (with_mark) append_byte(c, CHUNK_INLINE);
+  append_byte(c, ';');
+}
+
 }  // namespace quv

@@ -13,6 +13,10 @@ struct Context;
 // CHUNK_BLOCK if the expression holds a call item.
 void translate_text(Context& c, bool with_mark, uint32_t offset);
 
+// The text expression of token i: its quoted text, or the empty text when
+// token i is no quoted text (never the text of an earlier line).
+void translate_token_text(Context& c, bool with_mark, int i);
+
 // The Latin-1 code of the digraph of two characters (in either order), or 0.
 uint8_t digraph_char(unsigned char first, unsigned char second);
 

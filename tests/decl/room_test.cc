@@ -219,5 +219,13 @@ TEST(Room, LongAttributeLineWrapsOneLevelIn) {
                           }));
 }
 
+// A name line whose second word is no quoted text has the empty text, even
+// when a later token of the line is one.
+TEST(Room, NameWithoutQuotedTextIsEmpty) {
+  TestContext t("raum halle\nname wort 'fremd'\nende\n");
+  run_room(t);
+  EXPECT_EQ(t.main_utf8(), crlf_lines({"Raum Halle {", "    Name = ;", "    Ausgänge = {", "    }", "}", ""}));
+}
+
 }  // namespace
 }  // namespace quv
