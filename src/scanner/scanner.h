@@ -3,10 +3,8 @@
 // to the text pool; the token only points there.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <istream>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,74 +37,26 @@ struct TokenLine {
   int main_count = 0;    // tokens of the last main scan: slots 1..main_count are present
 };
 
-// What the tokenizer needs to know of 64 source bytes, one bit per byte.
-struct ByteBlock {
-  uint64_t stop;   // CR, LF and Ctrl-Z, where a physical line stops
-  uint64_t word;   // ASCII identifier characters
-  uint64_t blank;  // ASCII separators
-  uint64_t high;   // bytes from 128 up, which the tokenizer looks at one by one
-};
-
 // Reads physical lines from the source stream in large blocks. A line ends
 // at CR, CR LF or a lone LF; a byte 26 or the end of the stream ends the file.
-// Each block is classified for the tokenizer as it comes in, in one pass,
-// which also finds the line ends.
 class LineSource {
  public:
-  explicit LineSource(std::istream* in = nullptr);
+  explicit LineSource(std::istream* in = nullptr) : in_(in) {}
   void attach(std::istream* in) { in_ = in; }
-  // Points "line" at the next physical line, without its line end; false at
-  // the end of the file. The view stays valid until the next call. A read
-  // error throws Abort.
-  bool next(std::string_view& line) {
-    // Mostly the line ends with CR LF or LF within the bytes read.
-    if (pos_ < end_) {
-      std::size_t w = pos_ / 64;
-      uint64_t m = blocks_[w].stop & (~uint64_t{0} << (pos_ % 64));
-      while (m == 0) m = blocks_[++w].stop;
-      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-      if (i < end_) {
-        const char ch = buf_[i];
-        if (ch == '\n' || (ch == '\r' && i + 1 < end_)) {
-          line = std::string_view(buf_.get() + pos_, i - pos_);
-          pos_ = i + 1 + (ch == '\r' && buf_[i + 1] == '\n');
-          return true;
-        }
-      }
-    }
-    return next_slow(line);
-  }
-  // The same, copied into "line".
+  // Fills "line" with the next physical line, without its line end; false
+  // at the end of the file. A read error throws Abort.
   bool next(std::string& line);
-  // For a line delivered from the read buffer: the classes of the bytes
-  // read (block k for bytes 64 k to 64 k + 63), with "lowered" the bytes
-  // with "A" to "Z" in lower case and "offset" where the line starts; null
-  // for a line that had to be kept apart. Valid until the next call of next.
-  const ByteBlock* classes(std::string_view line, const char*& lowered, std::size_t& offset) const {
-    if (line.data() == spill_.data()) return nullptr;
-    lowered = lowered_.get();
-    offset = static_cast<std::size_t>(line.data() - buf_.get());
-    return blocks_.get();
-  }
 
  private:
-  bool next_slow(std::string_view& line);
   bool fill();
-  std::size_t find_stop(std::size_t i) const;
   std::istream* in_;
-  std::unique_ptr<char[]> buf_;      // bytes pos_..end_ are read but not yet delivered
-  std::unique_ptr<char[]> lowered_;  // buf_ in lower case
-  // The classes of buf_[0..end_); one more stop at end_ ends every search.
-  std::unique_ptr<ByteBlock[]> blocks_;
-  std::size_t cap_ = 0, pos_ = 0, end_ = 0;
-  std::string spill_;  // a line whose CR ended the block, kept while the next block comes
+  std::string buf_;
+  std::size_t pos_ = 0;
   bool ended_ = false;
-  bool avx2_ = false;  // the processor classifies 32 bytes a step
 };
 
 // Line reader: fills current_line from nested_line, pending_rest or the
-// source file, in this order; "#end" at the end of the file. (scan_line reads
-// source lines in place and leaves current_line alone for them.)
+// source file, in this order; "#end" at the end of the file.
 void read_line(Context& c);
 
 // The Latin-1 byte for a source byte: the DOS code page 850 mapping while
