@@ -160,8 +160,10 @@ TEST(Digraph, EitherOrderAndNothingElse) {
   EXPECT_EQ(digraph_char('e', 'r'), 0);
   EXPECT_EQ(digraph_char('i', '^'), 0);  // î is written with ø
   for (int x = 0; x < 256; ++x)
-    for (int y = 0; y < 256; ++y)
-      ASSERT_EQ(digraph_char(x, y), digraph_char(y, x)) << x << " " << y;
+    for (int y = 0; y < 256; ++y) {
+      const auto a = static_cast<unsigned char>(x), b = static_cast<unsigned char>(y);
+      ASSERT_EQ(digraph_char(a, b), digraph_char(b, a)) << x << " " << y;
+    }
 }
 
 }  // namespace
