@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a large synthetic K.O.B. game for timing quv.
 
-Usage:  gen_game.py SIZE_MB OUT.adv [--names N] [--seed S]
+Usage:  gen_game.py SIZE_MB OUT.adv [--shape SHAPE] [--names N] [--seed S]
 
 The game has the shape of a real one: global variables, states, attributes
 and directions first, then region after region of rooms with exits (standard
@@ -17,6 +17,19 @@ boundary past that size. --names N declares N more distinct names up front
 (object classes, states and directions in equal parts) and uses them all
 through the game, so that the name table holds N entries beyond the
 predefined vocabulary.
+
+--shape chooses what the game stresses besides that common ground:
+  spiel       the mix above (the default)
+  texte       many and long texts: paragraphs over several lines with empty
+              lines between them, escape codes and insertions in most sentences
+  code        deep action code: blocks nested up to eight levels, long
+              conditions of many parts joined by "und" and "oder", often
+              continued on the next line
+  kommentare  comment lines, comments at line ends, block comments over
+              several lines, lines continued with a backslash and several
+              statements on one line joined by ";"
+  dos         the game in "#dos" sections written in code page 850, with
+              "#iso" sections between them
 """
 
 import argparse
@@ -24,6 +37,17 @@ import random
 import sys
 
 MB = 1_000_000
+
+# What each shape turns up; the common ground is the same for all.
+SHAPES = {
+    "spiel": {},
+    "texte": {"sentence_markup": 0.95, "long_text": 0.8, "text_parts": (3, 7), "paragraphs": 0.5,
+              "text_sentences": (2, 5), "block_entries": (6, 20), "extra_texts": 0.6},
+    "code": {"max_depth": 8, "block_chance": 0.45, "cond_more": 0.75, "cond_parts": 9,
+             "cond_split": 0.8, "code_len": (4, 10), "action_chance": 0.8},
+    "kommentare": {"comments": True},
+    "dos": {"dos": True},
+}
 
 # Nouns: (word as written in texts, genus).
 NOUNS = [
@@ -71,8 +95,10 @@ RESTRICTIONS = ["insicht", "beimir", "hier", "allg", "nichtbeimir"]
 
 
 class Game:
-    def __init__(self, rng, names):
+    def __init__(self, rng, names, shape="spiel"):
         self.r = rng
+        self.opt = dict(SHAPES[shape])
+        self.in_dos = False
         self.out = []
         self.size = 0
         self.serial = 0
@@ -90,9 +116,53 @@ class Game:
 
     # Output -----------------------------------------------------------------
     def emit(self, lines):
-        data = ("\r\n".join(lines) + "\r\n").encode("latin-1")
+        if self.opt.get("comments"):
+            lines = self.commented(lines)
+        data = ("\r\n".join(lines) + "\r\n").encode("cp850" if self.in_dos else "latin-1")
         self.out.append(data)
         self.size += len(data)
+
+    def commented(self, lines):
+        """The same lines with comments, continuations and joined statements.
+
+        Lines inside a text that goes on over several lines stay as they
+        are; every other line may get a comment at its end, be split at a
+        blank outside its texts with a backslash, or be preceded by comment
+        lines. Statements of action code may be joined by ";"."""
+        r = self.r
+        out = []
+        in_text = False
+        for line in lines:
+            quotes = line.count("'")
+            starts_in_text = in_text
+            in_text = in_text != (quotes % 2 == 1)
+            if starts_in_text or in_text:
+                out.append(line)
+                continue
+            k = r.random()
+            if k < 0.08:
+                out.append(r.choice(["! ", "| "]) + self.make_sentence())
+            elif k < 0.12:
+                out += ["/* " + self.make_sentence(), "   " + self.make_sentence(), "*/"]
+            k = r.random()
+            if k < 0.2 and line:
+                line += " ! " + self.make_sentence()
+            elif k < 0.3 and line:
+                line += " /* %s */" % r.choice(WORDS)
+            elif k < 0.45 and " " in line.strip():
+                # A blank outside texts where the line is split.
+                blanks = [i for i, ch in enumerate(line) if ch == " " and line[:i].count("'") % 2 == 0
+                          and i > 0 and line[i - 1] != " "]
+                if blanks:
+                    i = r.choice(blanks)
+                    out.append(line[:i] + " \\")
+                    line = "      " + line[i + 1:]
+            elif k < 0.52 and out and out[-1].startswith(("sei ", "inkr ", "dekr ", "setze ", "loesche ")) \
+                    and line.startswith(("sei ", "inkr ", "dekr ", "setze ", "loesche ")):
+                out[-1] += " ; " + line
+                continue
+            out.append(line)
+        return out
 
     def next_id(self):
         self.serial += 1
@@ -105,7 +175,12 @@ class Game:
         words[0] = words[0].capitalize()
         s = " ".join(words)
         k = r.random()
+        if "sentence_markup" in self.opt:
+            # Nearly every sentence carries markup: k falls below 0.66.
+            k = r.random() * 0.66 / self.opt["sentence_markup"]
         obj = "tisch_%d" % r.randint(0, 999)
+        if self.opt.get("sentence_markup") and r.random() < 0.5:
+            s = s.replace(" u", " [u\"]", 1).replace(" o", " /fo/n", 1)
         if k < 0.15:
             s = "[Der %s] %s" % (obj, s[0].lower() + s[1:])
         elif k < 0.25:
@@ -130,6 +205,8 @@ class Game:
 
     def text(self, n_min=1, n_max=2):
         r = self.r
+        if "text_sentences" in self.opt:
+            n_min, n_max = n_min + self.opt["text_sentences"][0] - 1, n_max + self.opt["text_sentences"][1] - 2
         return " ".join(r.choice(self.sentences) for _ in range(r.randint(n_min, n_max)))
 
     def quoted(self, s):
@@ -138,10 +215,13 @@ class Game:
     def text_lines(self, keyword):
         """A property line with a text; a long text continues on the next lines."""
         r = self.r
-        if r.random() < 0.25:
-            parts = [self.text(1, 1) for _ in range(r.randint(2, 4))]
+        if r.random() < self.opt.get("long_text", 0.25):
+            parts = [self.text(1, 1) for _ in range(r.randint(*self.opt.get("text_parts", (2, 4))))]
             lines = [keyword + " '" + parts[0]]
-            lines += ["    " + p for p in parts[1:-1]]
+            for p in parts[1:-1]:
+                if self.opt.get("paragraphs") and r.random() < self.opt["paragraphs"]:
+                    lines.append("")  # an empty line in a text: a new paragraph
+                lines.append("    " + p)
             lines.append("    " + parts[-1] + "'")
             return lines
         return [keyword + " " + self.quoted(self.text())]
@@ -201,7 +281,7 @@ class Game:
         """A condition, possibly continued on the next line after "und"/"oder"."""
         r = self.r
         parts = [self.cond_part()]
-        while r.random() < 0.3 and len(parts) < 4:
+        while r.random() < self.opt.get("cond_more", 0.3) and len(parts) < self.opt.get("cond_parts", 4):
             parts.append(r.choice(["und", "oder"]))
             parts.append(self.cond_part())
         return " ".join(parts)
@@ -250,18 +330,23 @@ class Game:
         r = self.r
         lines = []
         if n is None:
-            n = r.randint(2, 7)
+            n = r.randint(*self.opt.get("code_len", (2, 7)))
         for _ in range(n):
             k = r.random()
-            if depth >= 3 or k < 0.55:
+            if "block_chance" in self.opt and depth < self.opt["max_depth"]:
+                # Blocks more often than simple statements, down to max_depth.
+                k = 0.55 + r.random() * 0.45 if r.random() < self.opt["block_chance"] else 0.0
+            if depth >= self.opt.get("max_depth", 3) or k < 0.55:
                 lines.append(self.simple())
             elif k < 0.68:
                 cond = self.condition()
-                if " und " in cond and r.random() < 0.5:
-                    # The condition goes on in the next line after its "und".
-                    head, tail = cond.split(" und ", 1)
-                    lines.append("wenn " + head + " und")
-                    lines.append("     " + tail + " dann")
+                if " und " in cond and r.random() < self.opt.get("cond_split", 0.5):
+                    # The condition goes on in the next line after its first
+                    # "und", in the code shape after each.
+                    pieces = cond.split(" und ", -1 if "cond_split" in self.opt else 1)
+                    lines.append("wenn " + pieces[0] + " und")
+                    lines += ["     " + p + " und" for p in pieces[1:-1]]
+                    lines.append("     " + pieces[-1] + " dann")
                 else:
                     lines.append("wenn " + cond + " dann")
                 lines += self.code(depth + 1, r.randint(1, 3))
@@ -364,9 +449,9 @@ class Game:
             lines.append("std " + self.room())
         for _ in range(r.randint(0, 2)):
             lines.append("%s %s" % (self.direction(), self.room()))
-        if r.random() < 0.4:
+        if r.random() < self.opt.get("action_chance", 0.4):
             lines += self.action("vorausf")
-        if r.random() < 0.2:
+        if r.random() < self.opt.get("action_chance", 0.4) / 2:
             lines += self.action("nachausf")
         if r.random() < 0.3:
             lines.append("attr " + r.choice(["licht", "/ dunkel", "nass licht"]))
@@ -413,11 +498,12 @@ class Game:
             lines += self.text_lines("besch")
         else:
             lines += self.action("besch ausf")
-        if r.random() < 0.2:
+        extra = self.opt.get("extra_texts", 0.2)
+        if r.random() < extra:
             lines += self.text_lines("text")
-        if r.random() < 0.2:
+        if r.random() < extra:
             lines += self.text_lines("erst")
-        if r.random() < 0.1:
+        if r.random() < extra / 2:
             lines += self.text_lines("darin")
         if r.random() < 0.25:
             lines += self.action(r.choice(["vorausf", "nachausf", "vorreakt", "befausf"]))
@@ -463,7 +549,7 @@ class Game:
 
     def block_decl(self, number):
         lines = ["block %d" % number]
-        for i in range(1, self.r.randint(3, 12)):
+        for i in range(1, self.r.randint(*self.opt.get("block_entries", (3, 12)))):
             lines.append("%d %s" % (i, self.quoted(self.text(1, 2))))
         lines.append("")
         return lines
@@ -508,6 +594,10 @@ class Game:
             del self.routines[:100]
         if len(self.blocks) > 250:
             self.blocks = self.blocks[-100:]
+        if self.opt.get("dos") and r.random() < 0.2:
+            # The next regions in the other code page.
+            self.in_dos = not self.in_dos
+            self.emit(["#dos" if self.in_dos else "#iso", ""])
 
 
 def main():
@@ -516,9 +606,10 @@ def main():
     ap.add_argument("out", help="output file, e.g. spiel.adv")
     ap.add_argument("--names", type=int, default=0, help="declare N more distinct names")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--shape", choices=sorted(SHAPES), default="spiel", help="what the game stresses")
     args = ap.parse_args()
 
-    game = Game(random.Random(args.seed), {})
+    game = Game(random.Random(args.seed), {}, args.shape)
     target = int(args.size_mb * MB)
     with open(args.out, "wb") as f:
         game.globals_()
