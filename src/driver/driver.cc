@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <clocale>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "context.h"
 #include "decl/decl.h"
 #include "driver/console.h"
+#include "driver/options.h"
 #include "output/latin1.h"
 #include "scanner/keyword_index.h"
 
@@ -177,32 +179,55 @@ int run_program(const std::vector<std::string>& args) {
   auto say = [&](std::string_view text) { console_line(console, utf8, text); };
   try {
     say(kBanner);
-    if (args.size() == 1 && args[0] == "--version") {
+    Options options;
+    const bool parsed = parse_options(args, options);
+    if (parsed && options.help) {
+      say(kUsage1);
+      say(kUsage2);
+      say("Optionen, vor dem Quelltext (-- beendet sie):");
+      for (const std::string& line : option_help_lines()) say(line);
+      say("Ausführlich: man quv");
       console.flush();
       return 0;
     }
-    if (args.size() != 1 || args[0] == "--help") {
+    if (parsed && options.version) {
+      say("Programmversion " QUV_VERSION);
+      console.flush();
+      return 0;
+    }
+    if (!parsed || !options.name) {
       say(kUsage1);
       say(kUsage2);
       console.flush();
-      return args.size() == 1 ? 0 : 2;
+      return 2;
     }
-    const std::string base = derive_base_name(args[0]);
-    say("Übersetze " + base + ".adv nach " + base + ".kmr");
+    const std::string base = derive_base_name(*options.name);
+    // With an output folder both files go there, the main output file under
+    // the last part of the base name; without one the base name says where.
+    std::string main_name = base + ".kmr";
+    std::string proto_name = "proto.kmi";
+    if (!options.output_dir.empty()) {
+      const std::filesystem::path dir(options.output_dir);
+      main_name = (dir / std::filesystem::path(base).filename()).string() + ".kmr";
+      proto_name = (dir / proto_name).string();
+    }
+    say("Übersetze " + base + ".adv nach " + main_name);
     std::ifstream source(base + ".adv", std::ios::binary);
     if (!source) {
       say("Die Quelldatei " + base + ".adv kann nicht geöffnet werden.");
       console.flush();
       return 1;
     }
-    std::ofstream main(base + ".kmr", std::ios::binary | std::ios::trunc);
+    std::error_code ignored;
+    if (!options.output_dir.empty()) std::filesystem::create_directories(options.output_dir, ignored);
+    std::ofstream main(main_name, std::ios::binary | std::ios::trunc);
     if (!main) {
-      say("Die Zieldatei " + base + ".kmr kann nicht geöffnet werden.");
+      say("Die Zieldatei " + main_name + " kann nicht geöffnet werden.");
       console.flush();
       return 1;
     }
     errno = 0;
-    std::ofstream proto("proto.kmi", std::ios::binary | std::ios::trunc);
+    std::ofstream proto(proto_name, std::ios::binary | std::ios::trunc);
     if (!proto) {
       // No message of its own: reported as an I/O error where the head of
       // the main output file is written, which leaves that file empty.

@@ -60,16 +60,48 @@ const std::string kUsage = kBanner + "Syntax: quv [Quelltext]\r\nDie Endungen .a
 
 TEST_F(Program, ArgumentCount) {
   put("spiel.adv", "flagge a\r\n");
-  EXPECT_EQ(run(""), 2);
-  EXPECT_EQ(console_, kUsage);
-  EXPECT_EQ(run("spiel spiel"), 2);
-  EXPECT_EQ(console_, kUsage);
+  // A missing name, a second one or an unknown option: the usage lines.
+  for (std::string args : {"", "spiel spiel", "-x spiel", "spiel -h", "-o", "--hilfe"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(run(args), 2);
+    EXPECT_EQ(console_, kUsage);
+  }
   EXPECT_FALSE(exists("spiel.kmr"));
   EXPECT_FALSE(exists("proto.kmi"));
-  EXPECT_EQ(run("--help"), 0);
-  EXPECT_EQ(console_, kUsage);
-  EXPECT_EQ(run("--version"), 0);
-  EXPECT_EQ(console_, kBanner);
+}
+
+TEST_F(Program, HelpAndVersion) {
+  for (std::string args : {"--help", "-h", "-h spiel"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(console_.substr(0, kUsage.size()), kUsage);
+    EXPECT_NE(console_.find("\r\n  -o, --output-dir=ORDNER "), std::string::npos) << console_;
+    EXPECT_NE(console_.find("\r\n  -h, --help "), std::string::npos) << console_;
+    EXPECT_NE(console_.find("\r\n  -V, --version "), std::string::npos) << console_;
+    EXPECT_TRUE(console_.ends_with("\r\nAusf\x81hrlich: man quv\r\n")) << console_;
+  }
+  for (std::string args : {"--version", "-V"}) {
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(console_, kBanner + "Programmversion " QUV_VERSION "\r\n");
+  }
+  EXPECT_FALSE(exists("proto.kmi"));
+}
+
+TEST_F(Program, OutputFolderIsCreatedAndTakesBothFiles) {
+  fs::create_directory(dir_ / "alt");
+  put("alt/hoehle.adv", "flagge x\r\n");
+  put("proto.kmi", "alt");
+  EXPECT_EQ(run("-o neu/hoehle alt/hoehle"), 0);
+  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze alt/hoehle.adv nach neu/hoehle/hoehle.kmr\r\nFertig.\r\n\r\n");
+  EXPECT_EQ(get("neu/hoehle/proto.kmi"), "Variable x;\r\n");
+  EXPECT_TRUE(exists("neu/hoehle/hoehle.kmr"));
+  EXPECT_FALSE(exists("alt/hoehle.kmr"));
+  EXPECT_EQ(get("proto.kmi"), "alt");
+  // An existing folder, the long form; a missing source creates no folder.
+  EXPECT_EQ(run("--output-dir=neu/hoehle alt/hoehle.adv"), 0);
+  EXPECT_EQ(get("neu/hoehle/proto.kmi"), "Variable x;\r\n");
+  EXPECT_EQ(run("--output-dir leer fehlt"), 1);
+  EXPECT_FALSE(exists("leer"));
 }
 
 TEST_F(Program, BaseNames) {

@@ -1,0 +1,128 @@
+#include "driver/options.h"
+
+#include <algorithm>
+
+namespace quv {
+namespace {
+
+enum OptionArity { OPTION_FLAG, OPTION_VALUE, OPTION_OPTIONAL_VALUE };
+
+// Stores an option in the Options. "value" is absent for a flag and for an
+// optional value that was not given. Returns false to refuse the value.
+using OptionApply = bool (*)(Options&, std::optional<std::string_view> value);
+
+struct OptionSpec {
+  std::string_view long_name;   // without the leading "--"
+  char short_name;              // 0: long form only
+  OptionArity arity;
+  std::string_view value_name;  // shown in --help
+  std::string_view help;        // the --help line, German, UTF-8
+  OptionApply apply;
+};
+
+// Every option, in the order --help lists them.
+constexpr OptionSpec kOptions[] = {
+    {"output-dir", 'o', OPTION_VALUE, "ORDNER", "NAME.kmr und proto.kmi in ORDNER schreiben (wird angelegt)",
+     [](Options& o, std::optional<std::string_view> v) {
+       o.output_dir = *v;
+       return !v->empty();
+     }},
+    {"help", 'h', OPTION_FLAG, "", "diese Hilfe",
+     [](Options& o, std::optional<std::string_view>) { return o.help = true; }},
+    {"version", 'V', OPTION_FLAG, "", "die Version",
+     [](Options& o, std::optional<std::string_view>) { return o.version = true; }},
+};
+
+const OptionSpec* find_long(std::string_view name) {
+  for (const OptionSpec& s : kOptions) {
+    if (s.long_name == name) return &s;
+  }
+  return nullptr;
+}
+
+const OptionSpec* find_short(char name) {
+  for (const OptionSpec& s : kOptions) {
+    if (s.short_name != 0 && s.short_name == name) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool parse_options(const std::vector<std::string>& args, Options& out) {
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || out.name || arg.size() < 2 || arg[0] != '-') {
+      // The name; anything after it is a second name, options included.
+      if (out.name) return false;
+      out.name = arg;
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      const std::string_view body = std::string_view(arg).substr(2);
+      const std::size_t eq = body.find('=');
+      const OptionSpec* spec = find_long(body.substr(0, eq));
+      if (spec == nullptr) return false;
+      std::optional<std::string_view> value;
+      if (eq != std::string_view::npos) {
+        if (spec->arity == OPTION_FLAG) return false;
+        value = body.substr(eq + 1);
+      } else if (spec->arity == OPTION_VALUE) {
+        if (i + 1 == args.size()) return false;
+        value = args[++i];
+      }
+      if (!spec->apply(out, value)) return false;
+      continue;
+    }
+    // One or more short options; the first that takes a value takes the
+    // rest of the argument, or the next argument.
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const OptionSpec* spec = find_short(arg[k]);
+      if (spec == nullptr) return false;
+      std::optional<std::string_view> value;
+      if (spec->arity != OPTION_FLAG) {
+        if (k + 1 < arg.size()) {
+          value = std::string_view(arg).substr(k + 1);
+        } else if (spec->arity == OPTION_VALUE) {
+          if (i + 1 == args.size()) return false;
+          value = args[++i];
+        }
+        k = arg.size();
+      }
+      if (!spec->apply(out, value)) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> option_help_lines() {
+  std::vector<std::string> forms;
+  std::size_t width = 0;
+  for (const OptionSpec& s : kOptions) {
+    std::string f;
+    if (s.short_name != 0) {
+      f.append("-").append(1, s.short_name).append(", ");
+    } else {
+      f.append("    ");
+    }
+    f.append("--").append(s.long_name);
+    if (s.arity == OPTION_VALUE) f.append("=").append(s.value_name);
+    if (s.arity == OPTION_OPTIONAL_VALUE) f.append("[=").append(s.value_name).append("]");
+    width = std::max(width, f.size());
+    forms.push_back(std::move(f));
+  }
+  std::vector<std::string> lines;
+  for (std::size_t n = 0; n < forms.size(); ++n) {
+    std::string line("  ");
+    line.append(forms[n]).append(width + 2 - forms[n].size(), ' ').append(kOptions[n].help);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace quv

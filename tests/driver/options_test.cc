@@ -1,0 +1,91 @@
+// The command line parser: options before the name, GNU style.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+namespace quv {
+namespace {
+
+struct Parsed {
+  bool ok;
+  bool help = false, version = false;
+  std::string output_dir;
+  std::optional<std::string> name;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  Options o;
+  const bool ok = parse_options(args, o);
+  return {ok, o.help, o.version, o.output_dir, o.name};
+}
+
+TEST(Options, Accepted) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version;
+    std::string output_dir;
+    std::optional<std::string> name;
+  } cases[] = {
+      {{"spiel"}, false, false, "", "spiel"},
+      {{}, false, false, "", std::nullopt},
+      {{"-"}, false, false, "", "-"},
+      {{""}, false, false, "", ""},
+      {{"-h"}, true, false, "", std::nullopt},
+      {{"--help", "spiel"}, true, false, "", "spiel"},
+      {{"-V"}, false, true, "", std::nullopt},
+      {{"-hV"}, true, true, "", std::nullopt},
+      {{"-o", "neu", "spiel"}, false, false, "neu", "spiel"},
+      {{"-oneu", "spiel"}, false, false, "neu", "spiel"},
+      {{"-Voneu"}, false, true, "neu", std::nullopt},
+      {{"--output-dir=neu", "spiel"}, false, false, "neu", "spiel"},
+      {{"--output-dir", "neu", "spiel"}, false, false, "neu", "spiel"},
+      // A value is taken whole, even when it looks like an option.
+      {{"-o", "--help", "spiel"}, false, false, "--help", "spiel"},
+      {{"--output-dir=a=b", "spiel"}, false, false, "a=b", "spiel"},
+      // The last of a repeated option counts.
+      {{"-o", "a", "-o", "b", "spiel"}, false, false, "b", "spiel"},
+      // "--" ends the options: what follows is the name.
+      {{"--", "-h"}, false, false, "", "-h"},
+      {{"-o", "neu", "--", "--spiel"}, false, false, "neu", "--spiel"},
+  };
+  for (const Case& k : cases) {
+    std::string shown;
+    for (const std::string& a : k.args) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    Parsed p = parse(k.args);
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.help, k.help);
+    EXPECT_EQ(p.version, k.version);
+    EXPECT_EQ(p.output_dir, k.output_dir);
+    EXPECT_EQ(p.name, k.name);
+  }
+}
+
+TEST(Options, Refused) {
+  const std::vector<std::string> cases[] = {
+      {"spiel", "zwei"},           // a second name
+      {"spiel", "-h"},             // options come before the name
+      {"--", "spiel", "zwei"},
+      {"-x", "spiel"},             // unknown options
+      {"-hx"},
+      {"--hilfe"},
+      {"--hel"},                   // no abbreviations
+      {"---help"},
+      {"--help=ja"},               // a flag takes no value
+      {"-o"},                      // a missing value
+      {"--output-dir"},
+      {"--output-dir="},           // an empty folder name
+      {"-o", ""},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += "[" + a + "]";
+    EXPECT_FALSE(parse(args).ok) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace quv
