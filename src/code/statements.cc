@@ -1,6 +1,7 @@
 // The statement translator: reads the lines of action code up to "endeausf"
 // and writes one target line per statement into the current chunk, blocks
 // shown by braces and by one CHUNK_INDENT per open block.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -38,15 +39,24 @@ bool next_line(Context& c, StatementState& s) {
 void newline(Context& c) { append_byte(c, CHUNK_NEWLINE); }
 
 // The indentation bytes of "level", appended without building a string.
+// The formatter writes no line deeper than 63 levels, so no more bytes are
+// stored than that: the chunk stays proportional to the source however
+// deep the blocks nest.
 void indent(Context& c, int level) {
-  for (int k = 0; k < level; ++k) append_byte(c, CHUNK_INDENT);
+  for (int k = std::min(level, INDENT_MAX_LEVEL); k > 0; --k) append_byte(c, CHUNK_INDENT);
+}
+
+// Takes back the indentation byte of the line just begun at "level", so
+// that it stands one level out; beyond the cap the line stays at the cap.
+void step_out(Context& c, int level) {
+  if (level > 0 && level <= INDENT_MAX_LEVEL) take_back_byte(c);
 }
 
 // A closing line stands one step further out than the block it closes.
 void close_block(Context& c, StatementState& s) {
   if (s.level == 0) return;
+  step_out(c, s.level);
   --s.level;
-  take_back_byte(c);
 }
 
 // ( LABEL ... ) [statement]: the last token of the line is never a label.
@@ -198,7 +208,7 @@ void translate_statements(Context& c) {
     } else if (keyword == "schleife") {
       loop_statement(c, s);
     } else if (keyword == "sonst") {
-      if (s.level > 0) take_back_byte(c);
+      step_out(c, s.level);
       append_text(c, "} sonst {");
       newline(c);
     } else if (keyword == "ende") {

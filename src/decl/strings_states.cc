@@ -62,8 +62,11 @@ void translate_attribute(Context& c) {
 void translate_direction(Context& c) {
   std::string_view first = quoted_text(c, 3).substr(0, NOUN_FORM_LENGTH);
   std::string_view second = quoted_text(c, 4).substr(0, NOUN_FORM_LENGTH);
-  std::string name = translate_name(c, token_text(c, 2));
-  register_name(c, token_text(c, 2), name, KIND_DIRECTION);
+  register_name(c, token_text(c, 2), translate_name(c, token_text(c, 2)), KIND_DIRECTION);
+  // The name as rooms will write it: the table keeps 36 characters of a
+  // target, so a longer name must be declared as cut, or the rooms would
+  // set a property that was never declared.
+  const std::string name = translate_name(c, token_text(c, 2));
   OutFile& out = c.proto_out;
   out.write("Eigenschaft + ");
   out.write(name);

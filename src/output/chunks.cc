@@ -86,6 +86,11 @@ Window load_window(const char* p) {
 }
 #endif
 
+// The blanks that indent a line at "level": four per level, at most 252.
+std::size_t indent_blanks(int level) {
+  return 4 * static_cast<std::size_t>(std::clamp(level, 0, INDENT_MAX_LEVEL));
+}
+
 // The lowest k bits, k up to 64.
 constexpr uint64_t low_bits(std::size_t k) { return k >= 64 ? ~0ull : (1ull << k) - 1; }
 
@@ -145,6 +150,7 @@ struct LineFormatter {
   int base;                   // level + hanging indentation
   int current;                // indentation level of the line being filled
   std::size_t line_start = 0;
+  std::size_t line_indent = 0;  // indentation blanks of the line being filled, up to 252
   bool has_content = false;   // visible characters since the line began
   std::size_t break_pos = 0;  // 1-based position of the last breakable blank, 0 for none
 
@@ -176,13 +182,15 @@ struct LineFormatter {
   void fresh_line() {
     if (file.full()) file.flush();
     line_start = file.size();
-    put_blanks(4 * static_cast<std::size_t>(current));
+    line_indent = indent_blanks(current);
+    put_blanks(line_indent);
     has_content = false;
     break_pos = 0;
   }
   // Ends the line at its last breakable blank; the rest goes on the next line.
   void wrap() {
-    const std::size_t indent = 4 * static_cast<std::size_t>(current);
+    const std::size_t indent = indent_blanks(current);
+    line_indent = indent;
     file.room(1 + indent);
     char* const b = file.data();
     const std::size_t blank = line_start + break_pos - 1;
@@ -243,9 +251,12 @@ struct LineFormatter {
     has_content = true;
     if (length() > kWidth && break_pos > 0) wrap();
   }
-  // Indentation bytes indent the rest of the line and its continuations.
+  // Indentation bytes indent the rest of the line and its continuations;
+  // beyond 63 levels they still count but add no blanks.
   void indent(std::size_t n) {
-    put_blanks(4 * n);
+    const std::size_t blanks = std::min(4 * n, INDENT_MAX_BLANKS - line_indent);
+    put_blanks(blanks);
+    line_indent += blanks;
     current += static_cast<int>(n);
   }
   // Acts on a control byte; false at CHUNK_END.
@@ -282,7 +293,8 @@ void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std:
   const int base = level + hanging_indent;
   LineFormatter f{file, base, base};
   f.line_start = file.size();
-  f.put_blanks(4 * static_cast<std::size_t>(level));
+  f.line_indent = indent_blanks(level);
+  f.put_blanks(f.line_indent);
   f.put(prefix.data(), prefix.size());
   f.put(prefix_end.data(), prefix_end.size());
   const std::string& bytes = c.chunks.bytes;

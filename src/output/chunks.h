@@ -21,6 +21,13 @@ constexpr uint8_t CHUNK_INLINE = 127;
 constexpr uint8_t CHUNK_HARD_SPACE = 160;
 constexpr uint8_t CHUNK_BLOCK = 255;
 
+// Indentation is four blanks per level, and no line is indented by more
+// than 63 levels: a deeper line would not fit a line of 255 characters, and
+// real games never nest that deep. Deeper lines are written at 252 blanks;
+// the levels themselves are still counted, so every block closes.
+constexpr int INDENT_MAX_LEVEL = 63;
+constexpr std::size_t INDENT_MAX_BLANKS = 4 * INDENT_MAX_LEVEL;
+
 // Grows as needed. Index 0 is never written, so a recorded start of 0
 // means that a property has no chunk.
 struct ChunkBuffer {

@@ -2,6 +2,7 @@
 // ⇥ for an indentation byte and ↵ for a line end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -206,6 +207,33 @@ TEST(Statements, EndOfSourceEndsTheListAndLeavesEndLineToTheCaller) {
     EXPECT_TRUE(t->repeat_line) << k.source;
     scan_line(*t);
     EXPECT_EQ(token_text(*t, 1), "#end") << k.source;
+  }
+}
+
+// Blocks nested deeper than 63 levels store at most 63 indentation bytes
+// per line, yet count every level: "sonst" and each "ende" stand one step
+// out from their block, at the cap while the block is still deeper.
+TEST(Statements, DeepBlocksStoreNoMoreIndentationThanTheCap) {
+  const auto tabs = [](int n) {
+    std::string s;
+    for (int k = 0; k < std::min(n, 63); ++k) s += "⇥";
+    return s;
+  };
+  for (int depth : {62, 63, 64, 70}) {
+    std::string source, expected;
+    for (int k = 0; k < depth; ++k) {
+      source += "wenn ( x ) dann\n";
+      expected += tabs(k) + "wenn (x) {↵";
+    }
+    source += "stop\nsonst\n";
+    expected += tabs(depth) + "stop;↵" + tabs(depth - 1) + "} sonst {↵";
+    for (int k = depth; k > 0; --k) {
+      source += "ende\n";
+      expected += tabs(k - 1) + "}↵";
+    }
+    source += "stop\n";
+    expected += "stop;↵";
+    EXPECT_EQ(code(source), expected) << depth;
   }
 }
 

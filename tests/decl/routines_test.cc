@@ -2,6 +2,7 @@
 // compared as whole output texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "decl/decl.h"
@@ -44,6 +45,31 @@ TEST(Routine, SkipsTheOpeningLineAndWritesTheCodeAtOneLevel) {
     EXPECT_FALSE(t->repeat_line);
     scan_line(*t);
     EXPECT_EQ(token_text(*t, 1), "raum");
+  }
+}
+
+// No line is written deeper than 63 levels, 252 blanks; shallower lines
+// keep four blanks per level, and every block still closes.
+TEST(Routine, NestingBeyond63LevelsIsWrittenAt252Blanks) {
+  for (int depth : {61, 70}) {
+    std::string source = "aktion tief\nausf\n";
+    for (int k = 0; k < depth; ++k) source += "wenn ( x ) dann\n";
+    source += "stop\n";
+    for (int k = 0; k < depth; ++k) source += "ende\n";
+    source += "endeausf\n";
+    TestContext t(source);
+    run_routine(t);
+    // The routine's code starts at level 1; block k holds level k + 1.
+    const auto at = [](int level, std::string_view text) {
+      return std::string(4 * static_cast<std::size_t>(std::min(level, 63)), ' ') + std::string(text) + "\r\n";
+    };
+    std::string tail = at(depth + 1, "stop;");
+    for (int k = depth - 1; k >= 0; --k) tail += at(k + 1, "}");
+    tail += "}\r\n\r\n";
+    const std::string out = t.main();
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << depth;
+    EXPECT_EQ(out.find(std::string(253, ' ')), std::string::npos) << depth;
   }
 }
 

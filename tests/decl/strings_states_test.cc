@@ -107,5 +107,20 @@ TEST(DirectionDecl, KnownToLaterRoomsOnly) {
   EXPECT_NE(r.main.find("    Nno = Halle;\r\n"), std::string::npos);
 }
 
+// The name table keeps 36 characters of a target: a longer direction is
+// declared under the name that later rooms write for it.
+TEST(DirectionDecl, LongNameDeclaredAsRoomsWriteIt) {
+  const std::string dir = "richtung_mit_einem_sehr_langen_namen_1";  // 38 characters
+  const std::string cut = "Richtung_Mit_Einem_Sehr_Langen_Namen";     // 36
+  MemoryResult r = translate_in_memory("richtung " + dir + " 'fern' 'ferne'\nraum turm\n" + dir +
+                                       " keller\n");
+  EXPECT_NE(r.proto.find(crlf_lines({"Eigenschaft + " + cut + ";",
+                                     "Himmelsrichtung " + cut + "_Objekt in Windrose {"})),
+            std::string::npos);
+  EXPECT_NE(r.proto.find("    Richtung = " + cut + ";\r\n"), std::string::npos);
+  EXPECT_NE(r.main.find("    " + cut + " = Keller;\r\n"), std::string::npos);
+  EXPECT_EQ(r.proto.find(cut + "_1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quv

@@ -75,10 +75,30 @@ TEST(Formatter, HardSpacesNeverBreak) {
   EXPECT_EQ(format(text, 0, 1, ""), crlf_lines({std::string(66, 'a'), "    'tisch' m"}));
 }
 
-TEST(Formatter, IndentationHasNoCap) {
-  std::string text(70, '\t');
-  text += "x";
-  EXPECT_EQ(format(text, 0, 0, ""), crlf_lines({std::string(280, ' ') + "x"}));
+// No line is indented by more than 63 levels (252 blanks), whether the
+// levels come from indentation bytes, the level or the hanging indentation.
+TEST(Formatter, IndentationStopsAt63Levels) {
+  const auto tabs = [](int n) { return std::string(static_cast<std::size_t>(n), '\t'); };
+  const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int level, hanging;
+    std::string out;
+  } cases[] = {
+      {"62 indentation bytes", tabs(62) + "x", 0, 0, crlf_lines({blanks(248) + "x"})},
+      {"63 indentation bytes", tabs(63) + "x", 0, 0, crlf_lines({blanks(252) + "x"})},
+      {"70 indentation bytes", tabs(70) + "x", 0, 0, crlf_lines({blanks(252) + "x"})},
+      {"level and bytes together", tabs(10) + "x", 60, 0, crlf_lines({blanks(252) + "x"})},
+      {"level 70", "x", 70, 0, crlf_lines({blanks(252) + "x"})},
+      {"hanging indentation past the cap", "x\ry", 62, 5,
+       crlf_lines({blanks(248) + "x", blanks(252) + "y"})},
+      {"a wrapped line beyond the cap", tabs(70) + "ab cd", 0, 0,
+       crlf_lines({blanks(252) + "ab", blanks(252) + "cd"})},
+      {"the level is still counted below the cap", tabs(70) + "a\r" + tabs(2) + "b", 1, 0,
+       crlf_lines({blanks(252) + "a", blanks(12) + "b"})},
+  };
+  for (const Case& k : cases) EXPECT_EQ(format(k.bytes, k.level, k.hanging, ""), k.out) << k.what;
 }
 
 // Runs one emitter on a chunk built from "bytes".

@@ -4,6 +4,7 @@
 // indentation and line ends near column 72 are compared with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -15,15 +16,18 @@ namespace {
 using test::TestContext;
 
 // Byte by byte: a line wraps at its last chunk blank as soon as it is
-// longer than 72 characters.
+// longer than 72 characters. No line is indented by more than 252 blanks.
 std::string reference(std::string_view chunk, int level, int hanging, std::string_view prefix) {
-  std::string out, line(4 * level, ' ');
+  auto blanks = [](int l) { return 4 * static_cast<std::size_t>(std::min(l, 63)); };
+  std::size_t indent = blanks(level);
+  std::string out, line(indent, ' ');
   line += prefix;
   std::size_t content = 0, break_pos = 0;
   const int base = level + hanging;
   int current = base;
   auto fresh = [&] {
-    line.assign(4 * current, ' ');
+    indent = blanks(current);
+    line.assign(indent, ' ');
     content = break_pos = 0;
   };
   for (unsigned char b : chunk) {
@@ -34,7 +38,10 @@ std::string reference(std::string_view chunk, int level, int hanging, std::strin
       if (b == CHUNK_NEWLINE) current = base;
       fresh();
     } else if (b == CHUNK_INDENT) {
-      line += "    ";
+      if (indent < 252) {
+        line += "    ";
+        indent += 4;
+      }
       ++current;
     } else if (b != CHUNK_INLINE) {
       line += b == CHUNK_HARD_SPACE ? ' ' : static_cast<char>(b);
@@ -44,7 +51,8 @@ std::string reference(std::string_view chunk, int level, int hanging, std::strin
         out += line.substr(0, break_pos - 1) + "\r\n";
         line.erase(0, break_pos);
         if (line.empty()) content = 0;
-        line.insert(0, 4 * current, ' ');
+        indent = blanks(current);
+        line.insert(0, indent, ' ');
         break_pos = 0;
       }
     }
@@ -80,6 +88,32 @@ TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
     const int level = std::uniform_int_distribution<int>(0, 3)(rng);
     const int hanging = std::uniform_int_distribution<int>(0, 2)(rng);
     const std::string prefix = round % 3 == 0 ? "Beschreibung = " : round % 3 == 1 ? "" : "Norden: antworte ";
+
+    TestContext tc("", false);
+    tc.reset_chunks();
+    append_text(*tc, chunk);
+    append_byte(*tc, CHUNK_END);
+    emit_chunk(*tc, tc->main_out, level, hanging, prefix, 1);
+    ASSERT_EQ(tc.main(), reference(chunk, level, hanging, prefix))
+        << "round " << round << ": " << test::visible(chunk);
+  }
+}
+
+// Near and beyond the cap of 63 levels: from the level, the hanging
+// indentation and runs of indentation bytes, on first, later and wrapped lines.
+TEST(FormatterRuns, DeepIndentationIsCappedLikeBytewisePrinting) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 2000; ++round) {
+    std::string chunk;
+    for (int line = std::uniform_int_distribution<int>(1, 4)(rng); line > 0; --line) {
+      chunk += std::string(std::uniform_int_distribution<std::size_t>(0, 70)(rng),
+                           static_cast<char>(CHUNK_INDENT));
+      chunk += random_chunk(rng, std::uniform_int_distribution<int>(0, 60)(rng));
+      chunk += static_cast<char>(CHUNK_NEWLINE);
+    }
+    const int level = std::uniform_int_distribution<int>(0, 70)(rng);
+    const int hanging = std::uniform_int_distribution<int>(0, 4)(rng);
+    const std::string prefix = round % 2 == 0 ? "" : "Norden: antworte ";
 
     TestContext tc("", false);
     tc.reset_chunks();

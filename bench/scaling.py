@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Checks that odd but legal games cost time, memory and output in
+proportion to their size. Not a test; nothing here is run by CI.
+
+Usage:  bench/scaling.py [QUV_BINARY] [--probe NAME ...]
+
+Each probe translates one game at a size n and at 4 n, in a temporary
+folder, and reports seconds (best of 3), peak memory and the size of the
+.kmr file. The targets: at 4 n at most about 4 times the time (ratio up to
+5, since small runs are noisy) and the output (for the nesting probe), and a
+peak below 32 MiB at every size.
+
+Probes:
+  nesting   a routine of n nested "wenn ( x = 1 ) dann" blocks (2,000 / 8,000)
+  words     one object with n/2 prefixes ("vor") and n/2 nouns ("subst")
+            (4,000 / 16,000 words)
+  adjs      one object with n adjectives (4,000 / 16,000)
+  verbs     one command with n separable verbs, each with a particle of its
+            own (4,000 / 16,000)
+  shared    one command with n separable verbs sharing 8 particles (4,000 / 16,000)
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PEAK_MIB = 32
+RATIO = 5.0  # "about 4 times", with room for noise
+
+
+def lines_of(words, keyword, per_line, suffix=""):
+    """Source lines "keyword 'w1' suffix 'w2' suffix ..." of at most
+    per_line words each (a line holds at most 63 tokens)."""
+    out = []
+    for i in range(0, len(words), per_line):
+        part = words[i:i + per_line]
+        out.append(keyword + " " + " ".join(f"'{w}'{suffix}" for w in part))
+    return out
+
+
+def word(i, stem):
+    """A distinct word of letters only: stem followed by i in base 26."""
+    s = ""
+    while True:
+        s = chr(ord("a") + i % 26) + s
+        i //= 26
+        if i == 0:
+            return stem + s
+
+
+def game_nesting(n):
+    src = ["aktion tief", "ausf"]
+    src += ["wenn ( x = 1 ) dann"] * n
+    src += ["stop"]
+    src += ["ende"] * n
+    src += ["endeausf"]
+    return src
+
+
+def game_words(n):
+    half = n // 2
+    src = ["obj kiste", "name 'Kiste' f"]
+    src += lines_of([word(i, "v") for i in range(half)], "vor", 30)
+    src += lines_of([word(i, "s") for i in range(half)], "subst", 30, " f")
+    return src
+
+
+def game_adjs(n):
+    return ["obj kiste", "name 'Kiste' f"] + lines_of([word(i, "a") for i in range(n)], "adj", 30)
+
+
+def game_verbs(n, particles=None):
+    src = ["bef tun", "name 'tun'"]
+    forms = []
+    for i in range(n):
+        p = word(i, "p") if particles is None else word(i % particles, "p")
+        forms.append(f"{word(i, 'f')} {p}")
+    src += lines_of(forms, "verb", 30)
+    src += ["syntax dasobj", "ausf", "stop", "endeausf"]
+    return src
+
+
+PROBES = {
+    "nesting": (game_nesting, 2000),
+    "words": (game_words, 4000),
+    "adjs": (game_adjs, 4000),
+    "verbs": (game_verbs, 4000),
+    "shared": (lambda n: game_verbs(n, 8), 4000),
+}
+
+
+def run_once(quv, folder):
+    """Seconds and peak KiB of one translation of spiel.adv in folder."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen([quv, "spiel"], cwd=folder, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    t = time.perf_counter() - t0
+    if status != 0:
+        sys.exit(f"quv failed in {folder} (status {status})")
+    return t, usage.ru_maxrss
+
+
+def measure(quv, lines, folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "spiel.adv"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+    best, peak = None, 0
+    for _ in range(3):
+        t, kib = run_once(quv, folder)
+        best = t if best is None else min(best, t)
+        peak = max(peak, kib)
+    size = os.path.getsize(os.path.join(folder, "spiel.kmr"))
+    src = os.path.getsize(os.path.join(folder, "spiel.adv"))
+    return best, peak / 1024, size, src
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("quv", nargs="?", default=os.path.join(ROOT, "build", "quv"))
+    ap.add_argument("--probe", action="append", choices=sorted(PROBES))
+    args = ap.parse_args()
+    quv = os.path.abspath(args.quv)
+    if not os.access(quv, os.X_OK):
+        sys.exit(f"no quv binary at {quv} (build it first)")
+    ok = True
+    with tempfile.TemporaryDirectory(prefix="quv-scaling.") as tmp:
+        print(f"{'probe':<9}{'n':>8}{'source KB':>11}{'seconds':>10}{'peak MiB':>10}{'kmr KB':>10}")
+        for name in args.probe or list(PROBES):
+            make, n = PROBES[name]
+            rows = []
+            for size in (n, 4 * n):
+                t, mib, kmr, src = measure(quv, make(size), os.path.join(tmp, f"{name}_{size}"))
+                rows.append((t, mib, kmr))
+                print(f"{name:<9}{size:>8}{src / 1000:>11.1f}{t:>10.4f}{mib:>10.1f}{kmr / 1000:>10.1f}")
+            (t1, m1, k1), (t4, m4, k4) = rows
+            verdict = []
+            # Times below a few milliseconds are start-up; only larger ones are compared.
+            if t4 > 0.02:
+                good = t4 / t1 <= RATIO
+                ok &= good
+                verdict.append(f"time x{t4 / t1:.2f} {'met' if good else 'MISSED'}")
+            else:
+                verdict.append(f"time x{t4 / t1:.2f} (too short to judge)")
+            good = k4 / k1 <= RATIO
+            ok &= good
+            verdict.append(f"output x{k4 / k1:.2f} {'met' if good else 'MISSED'}")
+            good = max(m1, m4) < PEAK_MIB
+            ok &= good
+            verdict.append(f"peak {max(m1, m4):.1f} MiB {'met' if good else 'MISSED'}")
+            print("  " + ", ".join(verdict))
+    print("all targets met" if ok else "some targets missed")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
