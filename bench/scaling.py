@@ -84,6 +84,12 @@ def game_verbs(n, particles=None):
     return src
 
 
+# A child forked from Python starts with Python's own pages, which its peak
+# counts; GNU time reports the peak of quv alone.
+GNU_TIME = "/usr/bin/time"
+HAVE_GNU_TIME = os.access(GNU_TIME, os.X_OK) and subprocess.run(
+    [GNU_TIME, "-f", "%M", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
 PROBES = {
     "nesting": (game_nesting, 2000),
     "words": (game_words, 4000),
@@ -93,16 +99,22 @@ PROBES = {
 }
 
 
+
+
 def run_once(quv, folder):
     """Seconds and peak KiB of one translation of spiel.adv in folder."""
+    peak_file = os.path.join(folder, "peak")
+    cmd = [GNU_TIME, "-f", "%M", "-o", peak_file, quv, "spiel"] if HAVE_GNU_TIME else [quv, "spiel"]
     t0 = time.perf_counter()
-    p = subprocess.Popen([quv, "spiel"], cwd=folder, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
+    p = subprocess.Popen(cmd, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(p.pid, 0)
     t = time.perf_counter() - t0
     if status != 0:
         sys.exit(f"quv failed in {folder} (status {status})")
-    return t, usage.ru_maxrss
+    if HAVE_GNU_TIME:
+        with open(peak_file) as f:
+            return t, int(f.read().split()[-1])
+    return t, usage.ru_maxrss  # an upper bound: Python's pages included
 
 
 def measure(quv, lines, folder):
