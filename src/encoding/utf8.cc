@@ -1,0 +1,165 @@
+#include "encoding/utf8.h"
+
+#include <cstring>
+
+#include "output/latin1.h"
+
+namespace quv {
+namespace {
+
+// A typographic character Latin-1 lacks, as its UTF-8 sequence, and the
+// Latin-1 text written for it.
+struct PlainForm {
+  std::string_view utf8;
+  std::string_view plain;
+};
+
+// Dashes become a hyphen, the ellipsis three dots, the euro sign "EUR".
+// Typographic quotes cannot become "'" or '"': the apostrophe ends a text
+// and the double quote is text markup (and half of a digraph). Single
+// quotes become the acute accent; double quotes become guillemets, pointing
+// so that the German „…“ and the English “…” both give a matching pair
+// (»…« and «…»).
+constexpr PlainForm kPlainForms[] = {
+    {"‐", "-"},  {"‑", "-"},  {"‒", "-"},  {"–", "-"},  {"—", "-"},  {"―", "-"},  {"−", "-"},
+    {"…", "..."},
+    {"€", "EUR"},
+    {"‘", "´"_l1}, {"’", "´"_l1}, {"‚", "´"_l1}, {"‛", "´"_l1}, {"‹", "´"_l1}, {"›", "´"_l1},
+    {"“", "«"_l1}, {"”", "»"_l1}, {"„", "»"_l1}, {"‟", "«"_l1},
+};
+
+// Bytes a plain form must never hold: the tokenizer's specials (text quote,
+// line split, continuation, line comments, the comment brackets) and the
+// markup of quoted texts (escapes, insertions, "%" for the apostrophe, "^"
+// and "~", braces, the double quote).
+constexpr bool is_meaningful(unsigned char b) {
+  return std::string_view("'\";\\!|/*[]{}%^~").find(static_cast<char>(b)) != std::string_view::npos ||
+         b < 32 || b == 127 || b == 160 || b == 255;
+}
+
+constexpr bool plain_forms_are_plain() {
+  for (const PlainForm& f : kPlainForms) {
+    if (f.plain.empty() || f.plain.size() > f.utf8.size()) return false;
+    for (unsigned char b : f.plain) {
+      if (is_meaningful(b)) return false;
+    }
+  }
+  return true;
+}
+static_assert(plain_forms_are_plain(), "a plain form may neither grow the line nor change its structure");
+
+// One step of decoding at p[0..n), n > 0: a well-formed sequence, or the
+// maximal ill-formed part there (at least one byte).
+struct Sequence {
+  uint32_t length;
+  bool valid;
+  char32_t code_point;
+};
+
+// The ranges follow the table of well-formed UTF-8 byte sequences: E0 and
+// F0 narrow the second byte to exclude overlong forms, ED excludes the
+// surrogates, F4 ends at U+10FFFF; C0, C1 and F5 to FF never start one.
+Sequence next_sequence(const unsigned char* p, std::size_t n) {
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return {1, true, b0};
+  uint32_t trail;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t cp;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    trail = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    trail = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    trail = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {1, false, 0};
+  }
+  for (uint32_t k = 1; k <= trail; ++k) {
+    if (k >= n || p[k] < lo || p[k] > hi) return {k, false, 0};
+    cp = (cp << 6) | (p[k] & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return {trail + 1, true, cp};
+}
+
+// The first position from i on that holds a byte from 128 up, or n. Eight
+// bytes at a time: nearly every line of a game is plain ASCII.
+std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & kHigh) break;
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string_view utf8_plain_form(std::string_view sequence) {
+  for (const PlainForm& f : kPlainForms) {
+    if (f.utf8 == sequence) return f.plain;
+  }
+  return {};
+}
+
+bool is_utf8_line(std::string_view line) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  std::size_t i = skip_ascii(p, 0, n);
+  if (i == n) return false;
+  do {
+    const Sequence s = next_sequence(p + i, n - i);
+    if (!s.valid) return false;
+    i = skip_ascii(p, i + s.length, n);
+  } while (i < n);
+  return true;
+}
+
+std::size_t decode_utf8_line(std::string_view line, char* out, std::vector<Utf8Finding>* findings) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  std::size_t i = 0, w = 0;
+  auto report = [&](Utf8FindingKind kind, std::size_t column, uint32_t length, char32_t cp) {
+    if (findings) {
+      findings->push_back({kind, static_cast<uint32_t>(column + 1), static_cast<uint32_t>(i), length, cp});
+    }
+  };
+  while (i < n) {
+    const std::size_t e = skip_ascii(p, i, n);
+    if (e > i) {
+      // w <= i always, so a run moves down or stays: in place is safe.
+      std::memmove(out + w, p + i, e - i);
+      w += e - i;
+      i = e;
+      if (i == n) break;
+    }
+    const Sequence s = next_sequence(p + i, n - i);
+    if (!s.valid) {
+      report(UTF8_INVALID, w, s.length, 0);
+      for (uint32_t k = 0; k < s.length; ++k) out[w++] = static_cast<char>(p[i + k]);
+    } else if (s.code_point < 0x100) {
+      out[w++] = static_cast<char>(s.code_point);
+    } else if (std::string_view plain = utf8_plain_form(line.substr(i, s.length)); !plain.empty()) {
+      std::memcpy(out + w, plain.data(), plain.size());
+      w += plain.size();
+    } else {
+      report(UTF8_REPLACED, w, s.length, s.code_point);
+      out[w++] = UTF8_REPLACEMENT;
+    }
+    i += s.length;
+  }
+  return w;
+}
+
+}  // namespace quv
