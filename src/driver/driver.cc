@@ -82,6 +82,12 @@ constexpr std::string_view kBanner = "quv, Version vom 30.09.2004";
 constexpr std::string_view kUsage1 = "Syntax: quv [Quelltext]";
 constexpr std::string_view kUsage2 = "Die Endungen .adv und .kmr werden angehängt.";
 
+std::string progress_line(std::string_view base, std::string_view main_name) {
+  std::string s = "Übersetze ";
+  s.append(base).append(".adv nach ").append(main_name);
+  return s;
+}
+
 // The console is UTF-8 when the user's locale says so; otherwise messages
 // keep their code page 437 bytes.
 bool console_is_utf8() {
@@ -159,12 +165,12 @@ void translate(Context& c) {
   c.main_out.flush();
 }
 
-MemoryResult translate_in_memory(std::string_view source, bool console_utf8) {
+MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8) {
   std::istringstream in{std::string(source)};
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
   console_message(c, kBanner);
-  console_message(c, "Übersetze spiel.adv nach spiel.kmr");
+  console_message(c, progress_line(base_name, std::string(base_name) + ".kmr"));
   MemoryResult r;
   r.exit_code = finish_translation(c);
   r.main = main.str();
@@ -211,7 +217,7 @@ int run_program(const std::vector<std::string>& args) {
       main_name = (dir / std::filesystem::path(base).filename()).string() + ".kmr";
       proto_name = (dir / proto_name).string();
     }
-    say("Übersetze " + base + ".adv nach " + main_name);
+    say(progress_line(base, main_name));
     std::ifstream source(base + ".adv", std::ios::binary);
     if (!source) {
       say("Die Quelldatei " + base + ".adv kann nicht geöffnet werden.");

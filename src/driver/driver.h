@@ -18,15 +18,17 @@ void dispatch_declaration(Context& c);
 // pool overflow; flushes both output files on an orderly end.
 void translate(Context& c);
 
-// A whole translation in memory, as the program does it for the base name
-// "spiel": console text (banner, progress, messages, "Fertig."), both files.
+// A whole translation in memory, as the program does it for a source named
+// base_name + ".adv": console text (banner, progress line, messages,
+// "Fertig."), both files and the exit code.
 struct MemoryResult {
   std::string main;
   std::string proto;
   std::string console;
   int exit_code = 0;
 };
-MemoryResult translate_in_memory(std::string_view source, bool console_utf8 = false);
+MemoryResult translate_in_memory(std::string_view source, std::string_view base_name = "spiel",
+                                 bool console_utf8 = false);
 
 // The program: arguments without the program name. Returns the exit code.
 int run_program(const std::vector<std::string>& args);

@@ -1,18 +1,26 @@
-// End-to-end fixtures: each tests/e2e/NAME.adv is translated in memory and
-// compared byte for byte with NAME.kmr, NAME.kmi and NAME.console; the
-// example games under examples/ likewise with NAME.kmr and proto.kmi. With
-// QUV_UPDATE=1 in the environment the expected files are rewritten instead
-// (review the change with git diff).
+// End-to-end fixtures: each NAME.adv is translated in memory as the program
+// translates "quv NAME", and compared byte for byte with the expected files
+// beside it: NAME.kmr, NAME.kmi, NAME.console (code page 437) and NAME.exit
+// (the exit code). Three folders hold them: tests/e2e (features and odd
+// inputs), tests/fuzz/regressions (inputs the fuzzer found) and examples/,
+// whose games share one proto.kmi and have no console or exit file (they
+// end with 0). Each fixture is a test of its own, so one can be run alone:
+//   quv_tests --gtest_filter='*/EndToEnd.*/tables'
+// With QUV_UPDATE=1 in the environment the expected files are rewritten
+// instead (tests/e2e/update.sh; review the change with git diff).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <algorithm>
-#include <unistd.h>
 
 #include "driver/driver.h"
 
@@ -20,6 +28,11 @@ namespace quv {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool update_mode() {
+  const char* u = std::getenv("QUV_UPDATE");
+  return u != nullptr && std::string(u) == "1";
+}
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -33,87 +46,103 @@ void write_file(const fs::path& p, const std::string& data) {
   out << data;
 }
 
-bool update_mode() {
-  const char* u = std::getenv("QUV_UPDATE");
-  return u != nullptr && std::string(u) == "1";
+// The expected content of p; a missing file fails the test.
+std::string expected(const fs::path& p) {
+  if (!fs::exists(p)) ADD_FAILURE() << "missing " << p << " (tests/e2e/update.sh writes it)";
+  return read_file(p);
 }
 
 struct Fixture {
-  fs::path source, kmr, kmi, console;  // console empty: not compared
+  std::string name;                  // the base name: NAME.adv
+  fs::path source, kmr, kmi;
+  fs::path console, exit;            // empty: not recorded, the run ends with 0
 };
 
-std::vector<Fixture> fixtures() {
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.source; }
+
+std::vector<Fixture> fixtures_in(const fs::path& dir, bool shared_proto) {
   std::vector<Fixture> out;
-  for (const char* dir : {QUV_E2E_DIR, QUV_EXAMPLES_DIR}) {
-    const bool examples = std::string(dir) == QUV_EXAMPLES_DIR;
-    if (!fs::exists(dir)) continue;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().extension() != ".adv") continue;
-      Fixture f;
-      f.source = e.path();
-      f.kmr = fs::path(e.path()).replace_extension(".kmr");
-      f.kmi = examples ? e.path().parent_path() / "proto.kmi" : fs::path(e.path()).replace_extension(".kmi");
-      if (!examples) f.console = fs::path(e.path()).replace_extension(".console");
-      out.push_back(f);
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const fs::path& p = e.path();
+    if (p.extension() != ".adv") continue;
+    Fixture f;
+    f.name = p.stem().string();
+    f.source = p;
+    f.kmr = fs::path(p).replace_extension(".kmr");
+    f.kmi = shared_proto ? dir / "proto.kmi" : fs::path(p).replace_extension(".kmi");
+    if (!shared_proto) {
+      f.console = fs::path(p).replace_extension(".console");
+      f.exit = fs::path(p).replace_extension(".exit");
     }
+    out.push_back(f);
   }
-  std::sort(out.begin(), out.end(), [](const Fixture& a, const Fixture& b) { return a.source < b.source; });
+  std::sort(out.begin(), out.end(), [](const Fixture& a, const Fixture& b) { return a.name < b.name; });
   return out;
 }
 
-// The console text as the program writes it for a source named "spiel",
-// with the fixture's own name instead.
-std::string console_for(const std::string& console, const std::string& base) {
-  std::string from = "spiel.adv nach spiel.kmr";
-  std::string to = base + ".adv nach " + base + ".kmr";
-  std::string s = console;
-  std::size_t at = s.find(from);
-  if (at != std::string::npos) s.replace(at, from.size(), to);
+std::string exit_text(int code) { return std::to_string(code) + "\n"; }
+
+class EndToEnd : public testing::TestWithParam<Fixture> {};
+
+TEST_P(EndToEnd, TranslatesExactly) {
+  const Fixture& f = GetParam();
+  const MemoryResult r = translate_in_memory(read_file(f.source), f.name);
+  if (update_mode()) {
+    write_file(f.kmr, r.main);
+    write_file(f.kmi, r.proto);
+    if (!f.console.empty()) write_file(f.console, r.console);
+    if (!f.exit.empty()) write_file(f.exit, exit_text(r.exit_code));
+    return;
+  }
+  EXPECT_EQ(r.main, expected(f.kmr));
+  EXPECT_EQ(r.proto, expected(f.kmi));
+  if (!f.console.empty()) {
+    EXPECT_EQ(r.console, expected(f.console));
+  }
+  EXPECT_EQ(exit_text(r.exit_code), f.exit.empty() ? exit_text(0) : expected(f.exit));
+}
+
+// The real program on disk, in a scratch folder: the same files, console
+// and exit code as the in-memory translation is expected to give.
+TEST_P(EndToEnd, TheProgramWritesTheSameFiles) {
+  if (update_mode()) GTEST_SKIP();
+  const Fixture& f = GetParam();
+  const fs::path scratch = fs::temp_directory_path() / ("quv-e2e-" + std::to_string(::getpid()) + "-" + f.name);
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  fs::copy_file(f.source, scratch / (f.name + ".adv"));
+  const std::string cmd = "cd '" + scratch.string() + "' && LC_ALL=C '" + QUV_BINARY + "' '" + f.name +
+                          "' > console.out 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(exit_text(WEXITSTATUS(status)), f.exit.empty() ? exit_text(0) : expected(f.exit));
+  EXPECT_EQ(read_file(scratch / (f.name + ".kmr")), expected(f.kmr));
+  EXPECT_EQ(read_file(scratch / "proto.kmi"), expected(f.kmi));
+  if (!f.console.empty()) {
+    EXPECT_EQ(read_file(scratch / "console.out"), expected(f.console));
+  }
+  fs::remove_all(scratch);
+}
+
+std::string fixture_name(const testing::TestParamInfo<Fixture>& info) {
+  std::string s = info.param.name;
+  for (char& ch : s) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
   return s;
 }
 
-TEST(EndToEnd, FixturesTranslateExactly) {
-  const auto all = fixtures();
-  ASSERT_FALSE(all.empty());
-  for (const Fixture& f : all) {
-    SCOPED_TRACE(f.source.string());
-    MemoryResult r = translate_in_memory(read_file(f.source));
-    const std::string console = console_for(r.console, f.source.stem().string());
-    if (update_mode()) {
-      write_file(f.kmr, r.main);
-      write_file(f.kmi, r.proto);
-      if (!f.console.empty()) write_file(f.console, console);
-      continue;
-    }
-    EXPECT_EQ(r.main, read_file(f.kmr));
-    EXPECT_EQ(r.proto, read_file(f.kmi));
-    if (!f.console.empty()) {
-      EXPECT_EQ(console, read_file(f.console));
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Fixture, EndToEnd, testing::ValuesIn(fixtures_in(QUV_E2E_DIR, false)), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Example, EndToEnd, testing::ValuesIn(fixtures_in(QUV_EXAMPLES_DIR, true)),
+                         fixture_name);
+INSTANTIATE_TEST_SUITE_P(FuzzRegression, EndToEnd,
+                         testing::ValuesIn(fixtures_in(QUV_FUZZ_REGRESSIONS_DIR, false)), fixture_name);
 
-// The real program on disk, in a scratch folder, for every fixture: the
-// same bytes as the in-memory translation, and exit code 0.
-TEST(EndToEnd, TheProgramWritesTheSameFiles) {
-  if (update_mode()) GTEST_SKIP();
-  const fs::path scratch = fs::temp_directory_path() / ("quv-e2e-" + std::to_string(::getpid()));
-  for (const Fixture& f : fixtures()) {
-    SCOPED_TRACE(f.source.string());
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
-    const std::string base = f.source.stem().string();
-    fs::copy_file(f.source, scratch / (base + ".adv"));
-    const std::string cmd = "cd '" + scratch.string() + "' && LC_ALL=C '" + QUV_BINARY + "' '" + base +
-                            "' > console.out 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(read_file(scratch / (base + ".kmr")), read_file(f.kmr));
-    EXPECT_EQ(read_file(scratch / "proto.kmi"), read_file(f.kmi));
-    if (!f.console.empty()) {
-      EXPECT_EQ(read_file(scratch / "console.out"), read_file(f.console));
-    }
-  }
-  fs::remove_all(scratch);
+TEST(EndToEndFolders, HoldFixtures) {
+  EXPECT_FALSE(fixtures_in(QUV_E2E_DIR, false).empty());
+  EXPECT_FALSE(fixtures_in(QUV_EXAMPLES_DIR, true).empty());
+  EXPECT_FALSE(fixtures_in(QUV_FUZZ_REGRESSIONS_DIR, false).empty());
 }
 
 }  // namespace

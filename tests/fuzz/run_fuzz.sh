@@ -25,7 +25,7 @@ rm -rf "$build/seeds"
 
 # Saved regressions must all pass before new inputs are searched for.
 shopt -s nullglob
-regressions=("$here"/regressions/*)
+regressions=("$here"/regressions/*.adv)
 if ((${#regressions[@]})); then
   "$build/quv_fuzz" -timeout=10 -rss_limit_mb=2048 "${regressions[@]}"
 fi

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "support.h"
 
 namespace quv {
@@ -120,6 +123,57 @@ TEST(PredefinedNames, SampleOfEveryGroup) {
   }
   EXPECT_EQ(tc->names.size(), 184u);
   EXPECT_EQ(translate_name(*tc, "nullen"), "nicht_unterstützt_nullen"_l1);
+}
+
+// The kind of every predefined name, by the groups of the vocabulary. Only
+// classes and states show their kind in a translation (a condition on them
+// is a class test or compares the state); the other kinds are recorded all
+// the same, and this pins them. The targets are pinned by the end-to-end
+// fixture "tables", which translates every name.
+TEST(PredefinedNames, EveryNameHasTheKindOfItsGroup) {
+  TestContext tc;
+  const struct {
+    NameKind kind;
+    std::string_view names;
+  } groups[] = {
+      {KIND_ACTOR, "ich du"},
+      {KIND_PLACE, "nirgendwo nirwana"},
+      {KIND_STATE, "normal kaputt"},
+      {KIND_ATTRIBUTE, "verschliessbar tuer fest immobil licht dunkel"},
+      {KIND_CLASS, "raum deko himmelsrichtung libobjekt"},
+      {KIND_SYSTEM,
+       "aobj aobj2 aobj3 asitz iobj araum daselbst abef beimir aritg zuege nummer pktzahl "
+       "nummer2 pktbasis anzliste minuten stunden maxinv maxgew maxvol inv invgew invvol "
+       "lichthier nulltext nullakt fehler zfehler nullbef #absatz #eingabe #raumname #leiste "
+       "#meldung #links #mitte #rechts #besch #tab #liste #inv #obj wortlaenge #person bsitz "
+       "#gestorben minutentakt nullen selbst still"},
+      {KIND_DIRECTION, "n no o so s sw w nw h r rein raus"},
+      {KIND_COMMAND,
+       "nicht_verst lage inventar oeffnen schliessen aufschliessen abschliessen oeffnen_mit "
+       "anmachen ausmachen sitzen_auf liegen_auf stehen_auf steigen_auf steigen_von sagen "
+       "sagen_zu daraufschauen schauen #ende #neu #laden #speichern #knapp #ausfuehrlich "
+       "#meldungen #punkte #manuskript #rueckgaengig #fussnote gehen_in gehen_zu schieben_nach "
+       "fuellen druecken binden loesen zerstoeren wedeln wedeln_mit schuetteln beruehren "
+       "riechen_an lauschen zuhoeren aufwecken blaettern erzaehlen kuessen huepfen ja nein "
+       "fluchen_ii #i_lang #i_quer empfangen freigeben aufschl_mit abschl_mit gehen nehmen "
+       "herausnehmen herunternehmen hinlegen hineinlegen darauflegen untersuchen lesen anziehen "
+       "ausziehen betreten aufstehen hineinschauen warten essen trinken verlassen geben zeigen "
+       "werfen ziehen schieben drehen benutzen bewegen graben klettern springen verbrennen "
+       "schneiden schwimmen reiben putzen spielen kleben riechen schlafen fragen angreifen "
+       "schlagen kaufen singen denken beten fluchen"},
+  };
+  std::size_t names = 0;
+  for (const auto& g : groups) {
+    for (std::size_t at = 0; at < g.names.size();) {
+      std::size_t end = std::min(g.names.find(' ', at), g.names.size());
+      const std::string_view name = g.names.substr(at, end - at);
+      EXPECT_EQ(lookup_kind(*tc, name), g.kind) << name;
+      ++names;
+      at = end + 1;
+    }
+  }
+  // Every registered name is one of these.
+  EXPECT_EQ(tc->names.size(), names);
 }
 
 TEST(PredefinedNames, ADeclarationOverridesAPredefinedName) {
