@@ -22,22 +22,13 @@ struct Context {
           std::ostream& console, bool console_utf8 = false);
 
   // Files.
-  LineSource source;
   OutFile main_out;   // the .kmr file
   OutFile proto_out;  // proto.kmi
   OutFile console;
   bool console_utf8;
 
-  // Line reader and tokenizer.
-  std::string current_line;
-  std::string pending_rest;
-  std::string nested_line;
-  bool convert_dos = false;
-  bool repeat_line = false;
-  bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
-  TokenLine line;
-  char pool[TEXT_POOL_SIZE] = {};
-  uint32_t pool_pos = 0;
+  // Line reader and tokenizer, over the source.
+  Scanner scanner;
 
   // Driver.
   bool end_of_source = false;
@@ -65,10 +56,14 @@ inline void append_text(Context& c, std::string_view s) {
 // Tokens are read many times per line by every translator, so the lookup
 // under the absent-token rule is inline.
 inline const Token& token(const Context& c, int i) {
-  if (i >= 1 && i <= MAIN_TOKENS) return i <= c.line.main_count ? c.line.slot[i] : ABSENT_TOKEN;
-  if (i >= NESTED_FIRST && i <= NESTED_LAST) return i <= c.line.nested_count ? c.line.slot[i] : ABSENT_TOKEN;
+  const TokenLine& l = c.scanner.line;
+  if (i >= 1 && i <= MAIN_TOKENS) return i <= l.main_count ? l.slot[i] : ABSENT_TOKEN;
+  if (i >= NESTED_FIRST && i <= NESTED_LAST) return i <= l.nested_count ? l.slot[i] : ABSENT_TOKEN;
   return ABSENT_TOKEN;
 }
+
+inline int token_count(const Context& c) { return c.scanner.line.main_count; }
+inline int nested_count(const Context& c) { return c.scanner.line.nested_count; }
 
 // Writes one console message, given in UTF-8, in the console's code page.
 void console_message(Context& c, std::string_view utf8_text);

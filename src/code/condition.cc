@@ -123,7 +123,7 @@ void simple_condition(Context& c, int& i, bool n) {
 
 // [/] ( simple ) {und|oder [/] ( simple )}
 void translate_condition(Context& c, int& index, bool negate) {
-  const int count = c.line.token_count;
+  const int count = token_count(c);
   for (;;) {
     bool n = negate;
     if (token_text(c, index) == "/") { n = !n; ++index; }

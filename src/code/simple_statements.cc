@@ -45,7 +45,7 @@ struct Statement {
   std::string_view word = {}, word2 = {};
 };
 
-bool in_line(const Context& c, int i) { return i <= c.line.token_count; }
+bool in_line(const Context& c, int i) { return i <= token_count(c); }
 
 void append_reference(Context& c, int& i) { append_text(c, translate_reference(c, i)); }
 
@@ -97,7 +97,7 @@ void attribute_statement(Context& c, int& i, const Statement& s) {
 
 // ausf NAME / ausf R1 R2 ...
 void call_statement(Context& c, int& i, const Statement&) {
-  if (i >= c.line.token_count) {
+  if (i >= token_count(c)) {
     append_name(c, token_text(c, i));
     append_text(c, "();");
     return;

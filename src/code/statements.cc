@@ -30,9 +30,9 @@ struct StatementState {
 bool next_line(Context& c, StatementState& s) {
   scan_line(c);
   s.index = 1;
-  if (!c.at_end_of_file) return true;
+  if (!c.scanner.at_end_of_file) return true;
   append_byte(c, CHUNK_END);
-  c.repeat_line = true;
+  c.scanner.repeat_line = true;
   return false;
 }
 
@@ -64,7 +64,7 @@ void label_line(Context& c, StatementState& s) {
   if (!s.first_label && s.level > 0) --s.level;
   indent(c, s.level);
   ++s.index;
-  for (bool first = true; s.index < c.line.token_count && token_text(c, s.index) != ")";
+  for (bool first = true; s.index < token_count(c) && token_text(c, s.index) != ")";
        first = false, ++s.index) {
     if (!first) append_text(c, ", ");
     append_name(c, token_text(c, s.index));
@@ -90,7 +90,7 @@ bool if_statement(Context& c, StatementState& s) {
   // A single statement at the same level: the rest of the line, or the next.
   newline(c);
   s.same_line = true;
-  if (s.index > c.line.token_count) return next_line(c, s);
+  if (s.index > token_count(c)) return next_line(c, s);
   return true;
 }
 
@@ -100,23 +100,23 @@ bool guard_statement(Context& c, StatementState& s) {
   append_text(c, "wenn (");
   translate_condition(c, s.index, true);
   bool read = false, at_end = false;
-  if (s.index > c.line.token_count) {
+  if (s.index > token_count(c)) {
     read = true;
     scan_line(c);
     s.index = 1;
-    at_end = c.at_end_of_file;
+    at_end = c.scanner.at_end_of_file;
   }
   append_byte(c, ')');
   newline(c);
   indent(c, s.level + 1);
   append_text(c, "stop ");
-  bool message = !at_end && s.index <= c.line.token_count && is_text(c, s.index);
+  bool message = !at_end && s.index <= token_count(c) && is_text(c, s.index);
   if (message) translate_text(c, false, token(c, s.index).offset);
   else append_byte(c, ';');
   newline(c);
   if (at_end) {
     append_byte(c, CHUNK_END);
-    c.repeat_line = true;
+    c.scanner.repeat_line = true;
     return false;
   }
   // A line read for a message that is not one is the next statement.
@@ -128,7 +128,7 @@ bool guard_statement(Context& c, StatementState& s) {
 void loop_statement(Context& c, StatementState& s) {
   int& i = s.index;
   std::string var = translate_name(c, token_text(c, i));
-  if (i == c.line.token_count || token_text(c, i + 1) == "(") {
+  if (i == token_count(c) || token_text(c, i + 1) == "(") {
     append_text(c, "alleObjekte ");
     append_text(c, var);
     append_byte(c, ' ');
@@ -162,7 +162,7 @@ void loop_statement(Context& c, StatementState& s) {
 // The line comment for a statement that has no translation.
 void unrecognised(Context& c, StatementState& s) {
   append_text(c, "//");
-  for (int i = s.index - 1; i <= c.line.token_count; ++i) {
+  for (int i = s.index - 1; i <= token_count(c); ++i) {
     append_byte(c, ' ');
     append_text(c, token_text(c, i));
   }
@@ -177,10 +177,10 @@ void translate_statements(Context& c) {
   for (;;) {
     if (s.same_line) s.same_line = false;
     else if (!next_line(c, s)) return;
-    if (c.line.token_count == 0) continue;
+    if (token_count(c) == 0) continue;
     if (token_text(c, s.index) == "(") {
       label_line(c, s);
-      if (s.index > c.line.token_count) continue;
+      if (s.index > token_count(c)) continue;
     }
     indent(c, s.level);
     std::string_view keyword = token_text(c, s.index++);

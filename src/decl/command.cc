@@ -69,7 +69,7 @@ std::string_view restriction_word(uint8_t code) {
 
 // verb 'form' 'form partikel' ...: a particle enters before its verb form.
 void command_verbs(Context& c, NameList& verbs) {
-  for (int k = 2, count = c.line.token_count; k <= count; ++k) {
+  for (int k = 2, count = token_count(c); k <= count; ++k) {
     std::string_view text = is_text(c, k) ? quoted_text(c, k) : token_text(c, k);
     std::size_t space = text.find(' ');
     if (space != std::string_view::npos) {
@@ -87,7 +87,7 @@ void command_verbs(Context& c, NameList& verbs) {
 void command_syntax(Context& c, CommandSyntax& s, std::size_t* starts) {
   int elements = 0, objects = 0;
   bool inside = false;
-  for (int k = 2, count = c.line.token_count; k <= count; ++k) {
+  for (int k = 2, count = token_count(c); k <= count; ++k) {
     std::string_view word = token_text(c, k);
     if (!inside) {
       if (word == "dasobj" || word == "demobj") {
@@ -198,12 +198,12 @@ void translate_command(Context& c) {
   NameList verbs;
   c.chunks.chunk_pos = 1;
   const std::string name = translate_name(c, token_text(c, 2));
-  const bool meta = c.line.token_count > 2;
+  const bool meta = token_count(c) > 2;
   std::string target;
 
   for (;;) {
     scan_line(c);
-    if (c.line.token_count == 0) continue;
+    if (token_count(c) == 0) continue;
     int number = command_property(token_text(c, 1));
     if (number == 0) break;
     starts[number] = c.chunks.chunk_pos;
@@ -215,7 +215,7 @@ void translate_command(Context& c) {
       case CMD_VERB: command_verbs(c, verbs); break;
       case CMD_SYNTAX: command_syntax(c, syntax, starts); break;
       case CMD_ACTION:
-        if (c.line.token_count > 1) {
+        if (token_count(c) > 1) {
           target = translate_name(c, token_text(c, 2));
           starts[CMD_ACTION] = 0;
         } else {
@@ -270,7 +270,7 @@ void translate_command(Context& c) {
     out.line("}");
   }
   name_list_free(verbs);
-  c.repeat_line = true;
+  c.scanner.repeat_line = true;
 }
 
 }  // namespace quv

@@ -119,7 +119,7 @@ void end_value_line(Context& c) {
 
 // name|plural|lname 'text' [GENUS [FLAG]] / name|plural|lname ausf ... endeausf
 void read_named_text(Context& c, ObjectDecl& d, int chunk) {
-  int count = c.line.token_count;  // before the text: a word insertion rescans
+  int count = token_count(c);
   d.chunk[chunk] = c.chunks.chunk_pos;
   d.chunk[chunk + 1] = 0;
   if (token_text(c, 2) == "ausf") {
@@ -148,7 +148,7 @@ void read_named_text(Context& c, ObjectDecl& d, int chunk) {
 
 // adj 'w' ... / vor 'w' ... / subst 'w' GENUS 'w' GENUS ...
 void read_words(Context& c, ObjectDecl& d, bool nouns, uint8_t code) {
-  int count = c.line.token_count;
+  int count = token_count(c);
   for (int i = 2; i <= count; ++i) {
     std::string_view word = quoted_text(c, i);
     if (nouns) {
@@ -162,7 +162,7 @@ void read_words(Context& c, ObjectDecl& d, bool nouns, uint8_t code) {
 // ort / RAUM / ort [in|bei|auf|an|unter|hinter] RAUM / ort beimir|angezogen /
 // ort RAUM RAUM ...
 void read_location(Context& c, ObjectDecl& d) {
-  int count = c.line.token_count;
+  int count = token_count(c);
   std::string_view first = token_text(c, 2);
   if (first == "/") {
     d.chunk[OC_WHERE] = c.chunks.chunk_pos;
@@ -193,7 +193,7 @@ void read_location(Context& c, ObjectDecl& d) {
 
 // attr [/] WORT {[/] WORT}
 void read_attributes(Context& c, ObjectDecl& d) {
-  int count = c.line.token_count;
+  int count = token_count(c);
   bool negated = false;
   for (int i = 2; i <= count; ++i) {
     std::string_view word = token_text(c, i);
@@ -266,7 +266,7 @@ bool read_property(Context& c, ObjectDecl& d) {
       d.vars[d.var_count++] = c.chunks.chunk_pos;
       append_text(c, "    ");
       append_name(c, token_text(c, 2));
-      if (c.line.token_count > 2) {
+      if (token_count(c) > 2) {
         append_text(c, " = ");
         append_name(c, token_text(c, 3));
       }
@@ -332,11 +332,11 @@ void translate_object(Context& c) {
   const bool is_class = token_text(c, 1) == "objklasse";
   std::string word(token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt");
   if (is_class) register_name(c, token_text(c, 2), name, KIND_CLASS);
-  if (c.line.token_count > 2 && token_text(c, 3) == "(") word = translate_name(c, token_text(c, 4));
+  if (token_count(c) > 2 && token_text(c, 3) == "(") word = translate_name(c, token_text(c, 4));
 
   for (;;) {
     scan_line(c);
-    if (c.line.token_count == 0) continue;
+    if (token_count(c) == 0) continue;
     if (!read_property(c, d)) break;
   }
 
@@ -431,7 +431,7 @@ void translate_object(Context& c) {
     out.line("}");
     out.end_line();
   }
-  c.repeat_line = true;
+  c.scanner.repeat_line = true;
 }
 
 }  // namespace quv

@@ -65,7 +65,7 @@ void room_text_or_code(Context& c) {
 
 // attr [/] A {[/] B}
 void room_attributes(Context& c) {
-  int count = c.line.token_count;
+  int count = token_count(c);
   append_text(c, "ist ");
   bool first = true;
   for (int k = 2; k <= count; ++k) {
@@ -90,7 +90,7 @@ void translate_room(Context& c) {
   c.chunks.chunk_pos = 1;
   std::string name = translate_name(c, token_text(c, 2));
   std::string header = "Raum", base;
-  if (c.line.token_count > 2 && token_text(c, 3) == "(")
+  if (token_count(c) > 2 && token_text(c, 3) == "(")
     header = translate_name(c, token_text(c, 4));
   if (token_text(c, 1) == "raumklasse") {
     base = header;
@@ -101,7 +101,7 @@ void translate_room(Context& c) {
 
   for (;;) {
     scan_line(c);
-    if (c.line.token_count == 0) continue;
+    if (token_count(c) == 0) continue;
     int number = room_property(c, next_direction);
     if (number == 0) break;
     if (number != ROOM_DROPPED) {
@@ -156,7 +156,7 @@ void translate_room(Context& c) {
   if (starts[ROOM_ATTRIBUTES] != 0) emit_chunk(c, out, 1, 1, "", starts[ROOM_ATTRIBUTES]);
   out.line("}");
   out.end_line();
-  c.repeat_line = true;
+  c.scanner.repeat_line = true;
 }
 
 }  // namespace quv

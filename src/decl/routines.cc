@@ -21,7 +21,7 @@ namespace {
 // Reads up to the next line with tokens (the reader's "#end" has one).
 void skip_empty_lines(Context& c) {
   do scan_line(c);
-  while (c.line.token_count == 0);
+  while (token_count(c) == 0);
 }
 
 // The first line after the head opens the code and is not looked at; the
@@ -29,9 +29,9 @@ void skip_empty_lines(Context& c) {
 // stays empty and the reader's "#end" goes back to the driver.
 void read_code(Context& c) {
   skip_empty_lines(c);
-  if (!c.at_end_of_file) { translate_statements(c); return; }
+  if (!c.scanner.at_end_of_file) { translate_statements(c); return; }
   append_byte(c, CHUNK_END);
-  c.repeat_line = true;
+  c.scanner.repeat_line = true;
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void translate_answer(Context& c) {
   c.chunks.chunk_pos = 1;
   skip_empty_lines(c);
   if (token_text(c, 1) != "besch") {  // no answer text: the line is the next declaration
-    c.repeat_line = true;
+    c.scanner.repeat_line = true;
     return;
   }
   translate_token_text(c, false, 2);

@@ -20,7 +20,7 @@ void write_text_declaration(Context& c, std::string_view head, std::string_view 
   OutFile& out = c.main_out;
   out.write(head);
   out.write(name);
-  if (c.line.token_count > 2) {
+  if (token_count(c) > 2) {
     c.chunks.chunk_pos = 1;
     translate_token_text(c, false, 3);  // a word in place of the text: the empty text
     append_byte(c, CHUNK_END);

@@ -28,7 +28,7 @@ void translate_text_block(Context& c) {
   std::string prefix;
   for (;;) {
     scan_line(c);
-    if (c.line.token_count == 0) continue;
+    if (token_count(c) == 0) continue;
     // A word, a negative number or 0 ends the block; every entry number
     // above 0 is written whole.
     const int32_t entry = parse_number(token_text(c, 1));
@@ -40,7 +40,7 @@ void translate_text_block(Context& c) {
     prefix += ": ";
     emit_chunk(c, out, 1, 1, prefix, 1);
   }
-  c.repeat_line = true;
+  c.scanner.repeat_line = true;
   out.line("    }");
   out.line("}");
   out.end_line();

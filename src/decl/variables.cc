@@ -13,7 +13,7 @@ void write_value_line(Context& c, std::string_view word) {
   OutFile& out = c.proto_out;
   out.write(word);
   out.write(tn(c, 2));
-  if (c.line.token_count > 2) {
+  if (token_count(c) > 2) {
     out.write(" = ");
     out.write(tn(c, 3));
   }
@@ -32,7 +32,7 @@ void translate_constant(Context& c) { write_value_line(c, "Konstante "); }
 // of brackets. The name is registered as an array, so that a reference
 // "feld . 3" is written as an index.
 void translate_array(Context& c) {
-  const int n = c.line.token_count;
+  const int n = token_count(c);
   const std::string name = tn(c, 2);
   register_name(c, token_text(c, 2), name, KIND_ARRAY);
   OutFile& out = c.proto_out;

@@ -22,15 +22,15 @@ namespace quv {
 
 Context::Context(std::istream& source_in, std::ostream& main, std::ostream& proto,
                  std::ostream& console_out, bool utf8)
-    : source(&source_in), main_out(&main), proto_out(&proto), console(&console_out),
-      console_utf8(utf8) {}
+    : main_out(&main), proto_out(&proto), console(&console_out), console_utf8(utf8),
+      scanner(&source_in) {}
 
 namespace {
 
 using Action = void (*)(Context&);
 
-void set_iso(Context& c) { c.convert_dos = false; }
-void set_dos(Context& c) { c.convert_dos = true; }
+void set_iso(Context& c) { c.scanner.encoding = SourceEncoding::LATIN1; }
+void set_dos(Context& c) { c.scanner.encoding = SourceEncoding::DOS; }
 void set_end(Context& c) { c.end_of_source = true; }
 
 struct Keyword {
@@ -155,11 +155,12 @@ void dispatch_declaration(Context& c) {
 
 void translate(Context& c) {
   register_predefined_names(c);
-  c.convert_dos = c.repeat_line = c.end_of_source = false;
+  c.scanner.encoding = SourceEncoding::LATIN1;
+  c.scanner.repeat_line = c.end_of_source = false;
   for (std::string_view line : kHead) c.main_out.line(line);
   while (!c.end_of_source) {
     scan_line(c);
-    if (c.line.token_count > 0) dispatch_declaration(c);
+    if (token_count(c) > 0) dispatch_declaration(c);
   }
   c.proto_out.flush();
   c.main_out.flush();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "context.h"
 #include "output/latin1.h"
@@ -25,21 +26,30 @@ constexpr unsigned char kDosLatin1Table[128] = {
 
 // Character classes of the tokenizer, one byte per Latin-1 character.
 enum CharClass : unsigned char {
-  CLASS_OTHER = 0,      // not allowed: warned about and dropped
-  CLASS_SEPARATOR,      // tab, blank, "," and 160
-  CLASS_IDENTIFIER,     // letters, digits, "#", "%", "_" and the German letters
-  CLASS_SYMBOL,         // $ ( ) * + - . / : < = >
-  CLASS_LINE_COMMENT,   // "!" and "|"
-  CLASS_QUOTE,          // "'"
-  CLASS_SPLIT,          // ";"
+  CLASS_OTHER = 0,     // not allowed: warned about and dropped
+  CLASS_SEPARATOR,     // the blanks and ","
+  CLASS_IDENTIFIER,    // letters, digits, "#", "%", "_" and the German letters
+  CLASS_SYMBOL,        // $ ( ) * + - . / : < = >
+  CLASS_LINE_COMMENT,  // "!" and "|"
+  CLASS_QUOTE,         // "'"
+  CLASS_SPLIT,         // ";"
   CLASS_BACKSLASH,
 };
 
+// The blanks: tab, blank and the byte 160. They separate tokens, they are
+// cut from the end of every physical line and from the start of a line that
+// continues a quoted text.
+constexpr std::string_view kBlanks = "\t \xA0";
+
 struct ClassTable {
   CharClass of[256] = {};
+  bool blank[256] = {};
   constexpr ClassTable() {
-    for (unsigned char ch : std::string_view("\t ,")) of[ch] = CLASS_SEPARATOR;
-    of[160] = CLASS_SEPARATOR;
+    for (unsigned char ch : kBlanks) {
+      of[ch] = CLASS_SEPARATOR;
+      blank[ch] = true;
+    }
+    of[static_cast<unsigned char>(',')] = CLASS_SEPARATOR;
     for (int ch = '0'; ch <= '9'; ++ch) of[ch] = CLASS_IDENTIFIER;
     for (int ch = 'A'; ch <= 'Z'; ++ch) of[ch] = CLASS_IDENTIFIER;
     for (int ch = 'a'; ch <= 'z'; ++ch) of[ch] = CLASS_IDENTIFIER;
@@ -54,6 +64,9 @@ struct ClassTable {
 };
 constexpr ClassTable kClass;
 
+bool is_identifier(unsigned char ch) { return kClass.of[ch] == CLASS_IDENTIFIER; }
+bool is_blank(unsigned char ch) { return kClass.blank[ch]; }
+
 // ASCII lower case: "A" to "Z" become "a" to "z", every other byte stays.
 struct LowerTable {
   char of[256] = {};
@@ -63,26 +76,28 @@ struct LowerTable {
 };
 constexpr LowerTable kLower;
 
-bool is_identifier(unsigned char ch) { return kClass.of[ch] == CLASS_IDENTIFIER; }
+// Every byte once, so that a Symbol token's text can be a view of its byte.
+struct ByteTable {
+  char of[256] = {};
+  constexpr ByteTable() {
+    for (int ch = 0; ch < 256; ++ch) of[ch] = static_cast<char>(ch);
+  }
+};
+constexpr ByteTable kBytes;
 
-// Appends the normalised form of an identifier character: lower case,
-// umlauts and "ß" spelled out, so keywords compare as plain ASCII.
-void append_normalized(std::string& word, unsigned char ch) {
+constexpr std::string_view kTextTokenText = "'...'";
+constexpr std::string_view kEndLine = "#end";
+
+// Appends the text that an identifier character adds to a word: lower
+// case, umlauts and "ß" spelled out, so keywords compare as plain ASCII.
+void normalize_char(std::string& word, unsigned char ch) {
   switch (ch) {
     case 196: case 228: word += "ae"; return;
     case 214: case 246: word += "oe"; return;
     case 220: case 252: word += "ue"; return;
     case 223: word += "ss"; return;
-    default:
-      word.push_back(static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch));
+    default: word.push_back(kLower.of[ch]);
   }
-}
-
-bool is_trailing_blank(unsigned char ch) { return ch == 9 || ch == 32 || ch == 160; }
-
-void pool_append(Context& c, unsigned char b) {
-  c.pool[c.pool_pos++] = static_cast<char>(b);
-  if (c.pool_pos == TEXT_POOL_SIZE) throw Abort{1, "Fehler: Speicherüberlauf"};
 }
 
 void warn_bad_char(Context& c, unsigned char ch) {
@@ -96,7 +111,6 @@ void warn_bad_char(Context& c, unsigned char ch) {
   }
 }
 
-
 // The bytes at which a physical line stops: CR, LF and Ctrl-Z.
 struct LineStopTable {
   bool of[256] = {};
@@ -106,97 +120,389 @@ struct LineStopTable {
 };
 constexpr LineStopTable kLineStop;
 
-// Reads the next line into current_line; true if it is the end-of-file
-// "#end" that the reader delivers once the source is exhausted.
-bool read_line_from(Context& c) {
-  if (!c.nested_line.empty()) {
-    c.current_line.swap(c.nested_line);
-    c.nested_line.clear();
-    return false;
-  }
-  if (!c.pending_rest.empty()) {
-    c.current_line.swap(c.pending_rest);
-    c.pending_rest.clear();
-    return false;
-  }
-  bool at_end = !c.source.next(c.current_line);
-  if (at_end) c.current_line = "#end";
-  std::string& s = c.current_line;
-  std::size_t n = s.size();
-  while (n > 0 && is_trailing_blank(static_cast<unsigned char>(s[n - 1]))) --n;
-  s.resize(n);
-  return at_end;
-}
-
 }  // namespace
 
-bool LineSource::fill() {
+// One scan of a logical line: the flags and the slot index that live for
+// the one call of scan_line or scan_nested.
+struct LineScan {
+  LineScan(Context& ctx, bool nested_scan)
+      : c(ctx), s(ctx.scanner), nested(nested_scan),
+        first(nested_scan ? NESTED_FIRST - 1 : 0), last(nested_scan ? NESTED_LAST : MAIN_TOKENS),
+        j(first), words(nested_scan ? s.nested_words_ : s.words_) {}
+
+  Context& c;
+  Scanner& s;
+  const bool nested;
+  const int first;  // the slot before the first one this scan fills
+  const int last;   // the last slot this scan may fill
+  int j;            // the last slot filled
+  bool in_text = false, in_comment = false, continued = false;
+  bool too_many = false;  // tokens were dropped for want of slots
+  bool word_open = false; // slot j is the word being read (it was not dropped)
+  // The last token met was dropped; Scanner::dropped_ holds its text if it
+  // is a word, so that a dropped "und" at the line end still continues the
+  // line and a stored one before dropped tokens does not.
+  bool last_dropped = false;
+  uint32_t text_start = 0;  // pool position where the open text began
+  unsigned char prev = ' '; // the character before the current one
+  std::string& words;       // where this scan's words are written
+  Scanner::Segment seg;     // the line being tokenized
+  SourcePos nested_pos;     // the position of every token of a nested scan
+  uint32_t word_start[NESTED_LAST + 1];
+  uint32_t word_len[NESTED_LAST + 1];
+
+  void run(Scanner::Segment first_line);
+
+ private:
+  SourcePos pos_at(std::size_t i) const {
+    if (nested) return nested_pos;
+    if (seg.line == 0) return {};
+    return {seg.line, seg.column + static_cast<uint32_t>(i) + 1};
+  }
+  bool new_token(TokenKind kind, std::size_t i);
+  void tokenize(std::string_view line);
+  std::size_t text_run(const unsigned char* u, std::size_t i, std::size_t n);
+  std::size_t comment_run(const unsigned char* u, std::size_t i, std::size_t n);
+  std::size_t word_run(const unsigned char* u, std::size_t i, std::size_t n);
+  bool ends_in_joiner() const;
+  bool join_next_line();
+  void finish();
+};
+
+// Starts token j + 1 at position i of the line; false (and the token is
+// dropped) when the slots are full.
+bool LineScan::new_token(TokenKind kind, std::size_t i) {
+  if (j >= last) {
+    too_many = last_dropped = true;
+    s.dropped_.clear();
+    return false;
+  }
+  last_dropped = false;
+  Token& t = s.line.slot[++j];
+  t.kind = kind;
+  t.offset = s.pool.pos;
+  t.pos = pos_at(i);
+  if (kind == TOKEN_WORD) {
+    word_start[j] = static_cast<uint32_t>(words.size());
+    word_len[j] = 0;
+  }
+  return true;
+}
+
+// The contents of an open text from position i up to and including its
+// closing quote, or to the end of the line; a doubled quote stands for one.
+std::size_t LineScan::text_run(const unsigned char* u, std::size_t i, std::size_t n) {
+  const void* q = std::memchr(u + i, '\'', n - i);
+  const std::size_t stop = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - u) : n;
+  if (stop > i) {
+    s.pool.append(reinterpret_cast<const char*>(u + i), stop - i);
+    prev = u[stop - 1];
+    i = stop;
+    if (i == n) return n;
+  }
+  if (i + 1 < n && u[i + 1] == '\'') {
+    s.pool.append('\'');
+    i += 2;
+  } else {
+    s.pool.append('\0');
+    in_text = false;
+    ++i;
+  }
+  prev = '\'';
+  return i;
+}
+
+// An open "/*" comment from position i up to and including its "*/", or to
+// the end of the line.
+std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::size_t n) {
+  for (;;) {
+    const void* q = std::memchr(u + i, '/', n - i);
+    if (q == nullptr) {
+      prev = u[n - 1];
+      return n;
+    }
+    const std::size_t k = static_cast<std::size_t>(static_cast<const unsigned char*>(q) - u);
+    const unsigned char before = k > i ? u[k - 1] : prev;
+    prev = '/';
+    if (before == '*') {
+      in_comment = false;
+      return k + 1;
+    }
+    i = k + 1;
+    if (i == n) return n;
+  }
+}
+
+// The whole run of identifier characters from position i is one word.
+std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_t n) {
+  if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD, i);
+  std::size_t e = i + 1;
+  unsigned bits = u[i];
+  while (e < n && is_identifier(u[e])) bits |= u[e++];
+  prev = u[e - 1];
+  std::string& w = word_open ? words : s.dropped_;
+  if (bits < 128) {
+    // Plain ASCII: lower case alone normalises it.
+    const std::size_t old = w.size(), len = e - i;
+    w.resize(old + len);
+    char* p = w.data() + old;
+    for (std::size_t k = 0; k < len; ++k) p[k] = kLower.of[u[i + k]];
+  } else {
+    for (std::size_t k = i; k < e; ++k) normalize_char(w, u[k]);
+  }
+  if (word_open) word_len[j] = static_cast<uint32_t>(words.size()) - word_start[j];
+  return e;
+}
+
+// Splits one line (already decoded) into tokens, from the state that the
+// line before it left.
+void LineScan::tokenize(std::string_view line) {
+  const unsigned char* const u = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  // A word never continues across joined lines: the first character of a
+  // line that is a letter starts a token of its own.
+  if (n > 0 && !in_text && !in_comment && is_identifier(u[0])) prev = ' ';
+  std::size_t i = 0;
+  while (i < n) {
+    if (in_text) {
+      i = text_run(u, i, n);
+      continue;
+    }
+    if (in_comment) {
+      i = comment_run(u, i, n);
+      continue;
+    }
+    unsigned char ch = u[i];
+    switch (kClass.of[ch]) {
+      case CLASS_SEPARATOR:
+        break;
+      case CLASS_IDENTIFIER:
+        i = word_run(u, i, n);
+        continue;
+      case CLASS_SYMBOL:
+        if (ch == '/' && i + 1 < n && u[i + 1] == '*') {
+          ++i;
+          in_comment = true;
+          ch = ' ';  // a "/" right after "/*" does not close the comment
+          break;
+        }
+        if (new_token(TOKEN_SYMBOL, i)) s.line.slot[j].text = std::string_view(&kBytes.of[ch], 1);
+        break;
+      case CLASS_SPLIT:
+        // The rest is kept raw and decoded when it is scanned; decoding
+        // keeps every byte in its place, so position i is the raw one.
+        if (!nested && i + 1 < n) {
+          s.rest_ = seg.raw.substr(i + 1);
+          s.rest_at_ = {std::string_view(), seg.line, seg.column + static_cast<uint32_t>(i) + 1};
+        }
+        prev = ch;
+        return;
+      case CLASS_BACKSLASH:
+        if (i + 1 == n) {
+          continued = true;
+        } else {
+          warn_bad_char(c, ch);
+        }
+        break;
+      case CLASS_QUOTE:
+        if (new_token(TOKEN_TEXT, i)) s.line.slot[j].text = kTextTokenText;
+        in_text = true;  // a dropped text still goes to the pool
+        text_start = s.pool.pos;
+        break;
+      case CLASS_LINE_COMMENT:
+        prev = ch;
+        return;
+      default:
+        warn_bad_char(c, ch);
+        break;
+    }
+    prev = ch;
+    ++i;
+  }
+}
+
+// The continuation by the last word: "und" or "oder" as the last token met
+// joins the next line. A scan that has met no token never continues so.
+bool LineScan::ends_in_joiner() const {
+  if (j == first) return false;
+  std::string_view w;
+  if (last_dropped) {
+    w = s.dropped_;
+  } else if (s.line.slot[j].kind == TOKEN_WORD) {
+    w = std::string_view(words.data() + word_start[j], word_len[j]);
+  }
+  return w == "und" || w == "oder";
+}
+
+// Joins the next non-empty line to the logical line; false when there is
+// none to join (a comment open at the end of the file closes there).
+bool LineScan::join_next_line() {
+  bool empty_met = false;
+  Scanner::Segment next;
+  for (;;) {
+    bool at_end = false;
+    next = s.read_line(at_end);
+    continued = false;
+    if (at_end && in_comment && !in_text) return false;  // the next scan delivers "#end"
+    if (!next.raw.empty()) break;
+    empty_met = true;
+  }
+  if (in_text) {
+    // One blank joins the parts of a text, one line feed where empty lines
+    // lay between them; a part that ends in a blank needs none.
+    const bool text_empty = s.pool.pos == text_start;
+    const unsigned char last_byte = text_empty ? 0 : static_cast<unsigned char>(s.pool.bytes[s.pool.pos - 1]);
+    if (empty_met) {
+      s.pool.append('\n');
+    } else if (text_empty || !(is_blank(last_byte) || last_byte == '\n' || last_byte == '\r')) {
+      s.pool.append(' ');
+    }
+    std::size_t k = 0;
+    while (k < next.raw.size() && is_blank(static_cast<unsigned char>(next.raw[k]))) ++k;
+    next.raw.remove_prefix(k);
+    next.column += static_cast<uint32_t>(k);
+  }
+  seg = next;
+  return true;
+}
+
+void LineScan::run(Scanner::Segment first_line) {
+  seg = first_line;
+  for (;;) {
+    // A nested line holds text from the pool, which is Latin-1 already.
+    tokenize(nested ? seg.raw : s.decode(seg.raw));
+    if (!continued && ends_in_joiner()) continued = true;
+    if (nested) {
+      // A nested line ends with itself: an open text is closed here, an
+      // open comment or a continuation is dropped.
+      if (in_text) s.pool.append('\0');
+      break;
+    }
+    if (!in_text && !in_comment && !continued) break;
+    if (!join_next_line()) break;
+  }
+  finish();
+}
+
+void LineScan::finish() {
+  if (too_many) console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
+  // Words grow in one buffer while the line is read; their views are taken
+  // once it is done.
+  for (int k = first + 1; k <= j; ++k) {
+    Token& t = s.line.slot[k];
+    if (t.kind == TOKEN_WORD) t.text = std::string_view(words.data() + word_start[k], word_len[k]);
+  }
+  if (nested) {
+    s.line.nested_count = j;
+  } else {
+    s.line.main_count = j;
+    s.line.nested_count = NESTED_FIRST - 1;
+  }
+}
+
+bool LineReader::fill() {
   if (ended_ || in_ == nullptr) return false;
-  constexpr std::size_t kBlock = 1 << 16;
+  constexpr std::size_t kBlock = 1 << 18;
   if (pos_ > 0) {
-    buf_.erase(0, pos_);
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
     pos_ = 0;
   }
-  std::size_t old = buf_.size();
-  buf_.resize(old + kBlock);
+  if (buf_.size() < end_ + kBlock) buf_.resize(end_ + kBlock);
   errno = 0;
-  in_->read(buf_.data() + old, static_cast<std::streamsize>(kBlock));
-  std::size_t got = static_cast<std::size_t>(in_->gcount());
-  buf_.resize(old + got);
+  in_->read(buf_.data() + end_, static_cast<std::streamsize>(kBlock));
+  const std::size_t got = static_cast<std::size_t>(in_->gcount());
+  end_ += got;
   if (in_->bad()) throw io_error(errno);
   if (got == 0) ended_ = true;
   return got > 0;
 }
 
-bool LineSource::next(std::string& line) {
-  line.clear();
-  bool any = false;
+bool LineReader::next(std::string_view& line) {
+  if (skip_lf_) {
+    // CR LF is one line end; the LF may lie in the next block.
+    skip_lf_ = false;
+    if (pos_ == end_) fill();
+    if (pos_ < end_ && buf_[pos_] == '\n') ++pos_;
+  }
+  std::size_t i = pos_;  // bytes before i are known to be no line stop
   for (;;) {
-    if (pos_ >= buf_.size() && !fill()) {
-      // The end of the file: a last line without line end is still a line.
-      return any;
-    }
     const char* data = buf_.data();
-    std::size_t end = buf_.size();
-    std::size_t i = pos_;
-    while (i < end && !kLineStop.of[static_cast<unsigned char>(data[i])]) ++i;
-    line.append(data + pos_, i - pos_);
-    any = true;
-    pos_ = i;
-    if (i == end) continue;
-    char ch = data[i];
-    if (ch == '\x1A') {
-      // Ctrl-Z ends the file; nothing after it is read.
-      ended_ = true;
-      buf_.clear();
-      pos_ = 0;
-      return !line.empty();
+    while (i < end_ && !kLineStop.of[static_cast<unsigned char>(data[i])]) ++i;
+    if (i < end_) break;
+    const std::size_t searched = i - pos_;
+    if (!fill()) {
+      // The end of the file: a last line without line end is still a line.
+      if (pos_ == end_) return false;
+      line = std::string_view(buf_.data() + pos_, end_ - pos_);
+      pos_ = end_;
+      ++count_;
+      return true;
     }
-    ++pos_;
-    if (ch == '\r') {
-      // CR LF is one line end; the LF may lie in the next block.
-      if (pos_ >= buf_.size()) fill();
-      if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
-    }
+    i = pos_ + searched;
+  }
+  line = std::string_view(buf_.data() + pos_, i - pos_);
+  if (buf_[i] == '\x1A') {
+    // Ctrl-Z ends the file; nothing after it is read.
+    ended_ = true;
+    pos_ = end_ = i;
+    if (line.empty()) return false;
+    ++count_;
     return true;
   }
+  skip_lf_ = buf_[i] == '\r';
+  pos_ = i + 1;
+  ++count_;
+  return true;
 }
 
-void read_line(Context& c) { read_line_from(c); }
+Scanner::Segment Scanner::read_line(bool& at_end) {
+  at_end = false;
+  if (!rest_.empty()) {
+    Segment seg = rest_at_;
+    seg.raw = rest_;
+    rest_ = {};
+    return seg;
+  }
+  std::string_view l;
+  if (!reader_.next(l)) {
+    at_end = true;
+    return {kEndLine, 0, 0};
+  }
+  // Trailing blanks go, judged on the raw bytes.
+  std::size_t n = l.size();
+  while (n > 0 && is_blank(static_cast<unsigned char>(l[n - 1]))) --n;
+  return {l.substr(0, n), reader_.line_count(), 0};
+}
 
-unsigned char convert_char(const Context& c, unsigned char b) {
-  return c.convert_dos && b >= 128 ? kDosLatin1Table[b - 128] : b;
+unsigned char Scanner::convert_char(unsigned char b) const {
+  return encoding == SourceEncoding::DOS && b >= 128 ? kDosLatin1Table[b - 128] : b;
+}
+
+std::string_view Scanner::decode(std::string_view raw) {
+  if (encoding == SourceEncoding::LATIN1) return raw;
+  decoded_.resize(raw.size());
+  for (std::size_t k = 0; k < raw.size(); ++k) decoded_[k] = static_cast<char>(convert_char(static_cast<unsigned char>(raw[k])));
+  return decoded_;
+}
+
+void TextPool::append(const char* p, std::size_t n) {
+  if (n >= TEXT_POOL_SIZE - pos) throw Abort{1, "Fehler: Speicherüberlauf"};
+  std::memcpy(bytes + pos, p, n);
+  pos += static_cast<uint32_t>(n);
+}
+
+std::string_view TextPool::text_at(uint32_t offset) const {
+  if (offset >= TEXT_POOL_SIZE) return {};
+  const char* p = bytes + offset;
+  std::size_t n = 0;
+  while (offset + n < pos && p[n] != '\0') ++n;
+  return std::string_view(p, n);
 }
 
 const Token ABSENT_TOKEN{};
 
-std::string_view pool_text(const Context& c, uint32_t offset) {
-  if (offset >= TEXT_POOL_SIZE) return {};
-  const char* p = c.pool + offset;
-  std::size_t n = 0;
-  while (offset + n < c.pool_pos && p[n] != '\0') ++n;
-  return std::string_view(p, n);
-}
+std::string_view pool_text(const Context& c, uint32_t offset) { return c.scanner.pool.text_at(offset); }
 
 std::string_view quoted_text(const Context& c, int i) {
   const Token& t = token(c, i);
@@ -204,217 +510,37 @@ std::string_view quoted_text(const Context& c, int i) {
 }
 
 void scan_line(Context& c) {
-  if (c.repeat_line) {
-    c.repeat_line = false;
+  Scanner& s = c.scanner;
+  if (s.repeat_line) {
+    s.repeat_line = false;
     return;
   }
-  const bool nested = !c.nested_line.empty();
-  const int first = nested ? NESTED_FIRST - 1 : 0;
-  const int last = nested ? NESTED_LAST : MAIN_TOKENS;
-  int j = first;
-  bool in_text = false, in_comment = false, continued = false;
-  bool too_many = false;  // tokens were dropped for want of slots
-  bool word_open = false; // token j is the word being read (not dropped)
-  // The last token met was dropped; "dropped" holds its text if it is a
-  // word, so that a dropped "und" at the line end still continues the line
-  // and a stored one before dropped tokens does not.
-  bool last_dropped = false;
-  std::string dropped;
-  uint32_t text_start = 0; // pool position where the open text began
-  unsigned char prev = ' ';
-  // A nested line holds text from the pool, which is Latin-1 already.
-  const bool convert = !nested && c.convert_dos;
+  bool at_end = false;
+  Scanner::Segment first = s.read_line(at_end);
+  s.pool.pos = 0;
+  s.at_end_of_file = at_end;
+  s.logical_line_ = first.line;
+  s.words_.clear();
+  LineScan scan(c, false);
+  scan.run(first);
+}
 
-  bool at_end = read_line_from(c);
-  if (!nested) {
-    c.pool_pos = 0;
-    c.at_end_of_file = at_end;
-  }
-
-  // Starts token j + 1; false (and the token is dropped) when the line is full.
-  auto new_token = [&](TokenKind kind) {
-    if (j >= last) {
-      too_many = last_dropped = true;
-      dropped.clear();
-      return false;
-    }
-    last_dropped = false;
-    Token& t = c.line.slot[++j];
-    t.kind = kind;
-    t.text.clear();
-    t.offset = c.pool_pos;
-    return true;
-  };
-  auto conv = [&](unsigned char b) { return convert && b >= 128 ? kDosLatin1Table[b - 128] : b; };
-
-  for (;;) {
-    const std::string& s = c.current_line;
-    const unsigned char* const u = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    // The converted character after position i, a blank after the last one.
-    auto next_at = [&](std::size_t i) { return i + 1 < n ? conv(u[i + 1]) : static_cast<unsigned char>(' '); };
-    bool line_done = false;
-    std::size_t i = 0;
-    if (n > 0 && !in_text && !in_comment) {
-      // A word never continues across joined lines: the first character of a
-      // physical line that is a letter starts a token of its own.
-      unsigned char ch = conv(u[0]);
-      if (is_identifier(ch)) prev = ' ';
-    }
-    while (i < n && !line_done) {
-      if (in_text) {
-        // The text runs up to the next quote; no DOS byte converts to one.
-        const void* q = std::memchr(u + i, '\'', n - i);
-        const std::size_t stop = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - u) : n;
-        if (stop > i) {
-          const std::size_t len = stop - i;
-          if (c.pool_pos + len >= TEXT_POOL_SIZE) throw Abort{1, "Fehler: Speicherüberlauf"};
-          char* dst = c.pool + c.pool_pos;
-          if (convert) {
-            for (std::size_t k = 0; k < len; ++k) dst[k] = static_cast<char>(conv(u[i + k]));
-          } else {
-            std::memcpy(dst, u + i, len);
-          }
-          c.pool_pos += static_cast<uint32_t>(len);
-          prev = conv(u[stop - 1]);
-          i = stop;
-          if (i == n) break;
-        }
-        // u[i] is a quote: a doubled one stands for one quote, a single one
-        // closes the text.
-        if (i + 1 < n && u[i + 1] == '\'') {
-          pool_append(c, '\'');
-          i += 2;
-        } else {
-          pool_append(c, 0);
-          in_text = false;
-          ++i;
-        }
-        prev = '\'';
-        continue;
-      }
-      unsigned char ch = conv(u[i]);
-      if (in_comment) {
-        if (ch == '/' && prev == '*') in_comment = false;
-        prev = ch;
-        ++i;
-        continue;
-      }
-      switch (kClass.of[ch]) {
-        case CLASS_SEPARATOR:
-          break;
-        case CLASS_IDENTIFIER: {
-          // The whole run of identifier characters is one word.
-          if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD);
-          // Source bytes below 128 are never converted; a run of them is
-          // normalised by lower-casing alone.
-          std::size_t e = i + 1;
-          unsigned raw_bits = u[i];
-          while (e < n && is_identifier(conv(u[e]))) raw_bits |= u[e++];
-          prev = conv(u[e - 1]);
-          if (word_open) {
-            std::string& w = c.line.slot[j].text;
-            if (raw_bits < 128) {
-              const std::size_t old = w.size();
-              w.append(reinterpret_cast<const char*>(u + i), e - i);
-              char* p = w.data() + old;
-              for (std::size_t k = 0, len = e - i; k < len; ++k) p[k] = kLower.of[static_cast<unsigned char>(p[k])];
-            } else {
-              for (std::size_t k = i; k < e; ++k) append_normalized(w, conv(u[k]));
-            }
-          } else {
-            for (std::size_t k = i; k < e; ++k) append_normalized(dropped, conv(u[k]));
-          }
-          i = e;
-          continue;
-        }
-        case CLASS_SYMBOL:
-          if (ch == '/' && next_at(i) == '*') {
-            ++i;
-            in_comment = true;
-            ch = ' ';  // a "/" right after "/*" does not close the comment
-            break;
-          }
-          if (new_token(TOKEN_SYMBOL)) c.line.slot[j].text.assign(1, static_cast<char>(ch));
-          break;
-        case CLASS_SPLIT:
-          if (!nested) c.pending_rest.assign(s, i + 1, std::string::npos);
-          line_done = true;
-          break;
-        case CLASS_BACKSLASH:
-          if (i + 1 == n) {
-            continued = true;
-          } else {
-            warn_bad_char(c, ch);
-          }
-          break;
-        case CLASS_QUOTE:
-          if (new_token(TOKEN_TEXT)) c.line.slot[j].text = "'...'";
-          in_text = true;  // a dropped text still goes to the pool
-          text_start = c.pool_pos;
-          break;
-        case CLASS_LINE_COMMENT:
-          line_done = true;
-          break;
-        default:
-          warn_bad_char(c, ch);
-          break;
-      }
-      prev = ch;
-      ++i;
-    }
-    if (!continued && j > first) {
-      const std::string& w = last_dropped ? dropped : c.line.slot[j].text;
-      if (w == "und" || w == "oder") continued = true;
-    }
-    if (nested) {
-      // A nested line ends with itself: an open text is closed here, an
-      // open comment or a continuation is dropped.
-      if (in_text) pool_append(c, 0);
-      break;
-    }
-    if (!in_text && !in_comment && !continued) break;
-
-    // Join the next physical line.
-    bool empty_met = false;
-    for (;;) {
-      bool eof = read_line_from(c);
-      continued = false;
-      if (eof && in_comment && !in_text) {
-        // A comment open at the end of the source closes there; the next
-        // scan delivers the end-of-file "#end".
-        c.current_line.clear();
-        break;
-      }
-      if (!c.current_line.empty()) break;
-      empty_met = true;
-    }
-    if (c.current_line.empty()) break;
-    if (in_text) {
-      const bool text_empty = c.pool_pos == text_start;
-      const unsigned char last_byte = text_empty ? 0 : static_cast<unsigned char>(c.pool[c.pool_pos - 1]);
-      if (empty_met) {
-        pool_append(c, '\n');
-      } else if (text_empty || !(last_byte == 9 || last_byte == 10 || last_byte == 13 ||
-                                 last_byte == 32 || last_byte == 160)) {
-        pool_append(c, ' ');
-      }
-      std::string& s2 = c.current_line;
-      std::size_t k = 0;
-      while (k < s2.size() && is_trailing_blank(static_cast<unsigned char>(s2[k]))) ++k;
-      s2.erase(0, k);
+void scan_nested(Context& c, std::string_view text) {
+  Scanner& s = c.scanner;
+  s.nested_words_.clear();
+  LineScan scan(c, true);
+  // An insertion comes from a quoted text of the main line: its tokens
+  // stand where that text stands.
+  const std::less<const char*> before;
+  const char* p = text.data();
+  if (!before(p, s.pool.bytes) && before(p, s.pool.bytes + s.pool.pos)) {
+    const uint32_t at = static_cast<uint32_t>(p - s.pool.bytes);
+    for (int k = 1; k <= s.line.main_count; ++k) {
+      const Token& t = s.line.slot[k];
+      if (t.kind == TOKEN_TEXT && t.offset <= at) scan.nested_pos = t.pos;
     }
   }
-
-  if (too_many) console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
-  if (nested) {
-    c.line.token_count = 0;
-    c.line.nested_count = j;
-  } else {
-    c.line.token_count = j;
-    c.line.main_count = j;
-    c.line.nested_count = NESTED_FIRST - 1;
-  }
+  scan.run({text, 0, 0});
 }
 
 }  // namespace quv

@@ -1,4 +1,4 @@
-// The scanner: the line reader with its DOS conversion, and the tokenizer
+// The scanner: the line reader with its decoding stage, and the tokenizer
 // that splits one logical line of K.O.B. source into tokens. Quoted texts go
 // to the text pool; the token only points there.
 #pragma once
@@ -19,10 +19,21 @@ enum TokenKind : uint8_t {
   TOKEN_SYMBOL = 3,
 };
 
+// Where a token starts in the source: the 1-based physical line and the
+// 1-based byte column in that line. 0/0 for an absent token and for the
+// "#end" that the reader delivers at the end of the file.
+struct SourcePos {
+  uint32_t line = 0;
+  uint32_t column = 0;
+};
+
 struct Token {
-  std::string text;  // Word: normalised; Symbol: the character; Text: "'...'"
+  // Word: normalised; Symbol: the character; Text: "'...'". The view stays
+  // valid until the next scan that fills this slot.
+  std::string_view text;
   TokenKind kind = TOKEN_NONE;
   uint32_t offset = 0;  // Text only: where its contents start in the pool
+  SourcePos pos;
 };
 
 constexpr int MAIN_TOKENS = 63;   // slots 1..63 for a main scan
@@ -32,48 +43,125 @@ constexpr int TEXT_POOL_SIZE = 4096;
 
 struct TokenLine {
   Token slot[NESTED_LAST + 1];
-  int token_count = 0;   // tokens of the last scan; 0 after a nested scan
-  int nested_count = 64; // index of the last nested token
-  int main_count = 0;    // tokens of the last main scan: slots 1..main_count are present
+  int main_count = 0;                 // slots 1..main_count hold the last main scan
+  int nested_count = NESTED_FIRST - 1; // slots 65..nested_count hold the last nested scan
 };
+
+// The contents of the quoted texts of the current main line (and of the
+// nested scans made on it), each ended by a byte 0, one after the other.
+struct TextPool {
+  char bytes[TEXT_POOL_SIZE] = {};
+  uint32_t pos = 0;  // the next free byte
+
+  // Stores n bytes; throws Abort with the overflow report once the pool
+  // would hold its 4096th byte.
+  void append(const char* p, std::size_t n);
+  void append(char b) { append(&b, 1); }
+  // The text that starts at "offset", up to its byte 0 or the free part.
+  std::string_view text_at(uint32_t offset) const;
+};
+
+// How the bytes of a source line are read: Latin-1 as they are, or DOS
+// code page 850 converted to Latin-1. "#dos", "#iso" and "#win" switch it.
+enum class SourceEncoding : uint8_t { LATIN1, DOS };
 
 // Reads physical lines from the source stream in large blocks. A line ends
 // at CR, CR LF or a lone LF; a byte 26 or the end of the stream ends the file.
-class LineSource {
+class LineReader {
  public:
-  explicit LineSource(std::istream* in = nullptr) : in_(in) {}
-  void attach(std::istream* in) { in_ = in; }
-  // Fills "line" with the next physical line, without its line end; false
-  // at the end of the file. A read error throws Abort.
-  bool next(std::string& line);
+  // "*in" must remain live while this reader is in use.
+  explicit LineReader(std::istream* in = nullptr) : in_(in) {}
+  // The next physical line without its line end, as a view into the read
+  // buffer that stays valid until the next call; false at the end of the
+  // file. A read error throws Abort with the I/O error report.
+  bool next(std::string_view& line);
+  // The number of physical lines delivered so far.
+  uint32_t line_count() const { return count_; }
 
  private:
   bool fill();
   std::istream* in_;
   std::string buf_;
-  std::size_t pos_ = 0;
+  std::size_t pos_ = 0;  // unread bytes are buf_[pos_, end_)
+  std::size_t end_ = 0;
   bool ended_ = false;
+  bool skip_lf_ = false;  // the last line ended in CR: an LF after it belongs to it
+  uint32_t count_ = 0;
 };
 
-// Line reader: fills current_line from nested_line, pending_rest or the
-// source file, in this order; "#end" at the end of the file.
-void read_line(Context& c);
+// The line reader and tokenizer state of one translation.
+class Scanner {
+ public:
+  // "*source" must remain live while this scanner is in use.
+  explicit Scanner(std::istream* source) : reader_(source) {}
 
-// The Latin-1 byte for a source byte: the DOS code page 850 mapping while
-// "#dos" is in force, the byte itself otherwise.
-unsigned char convert_char(const Context& c, unsigned char b);
+  TokenLine line;
+  TextPool pool;
+  SourceEncoding encoding = SourceEncoding::LATIN1;
+  bool repeat_line = false;     // the next scan_line returns the same tokens
+  bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
 
-// Scans the next logical line into the token line (see TokenLine). A
-// non-empty nested_line asks for a nested scan into slots 65 and up.
+  // The physical line on which the current logical line starts; 0 for the
+  // end-of-file "#end".
+  uint32_t line_number() const { return logical_line_; }
+  // The rest of a physical line after a ";", raw, still to be scanned.
+  std::string_view pending_rest() const { return rest_; }
+
+  // The decoding stage between the bytes read and the tokenizer: the bytes
+  // of one source line as the tokenizer sees them. The result is never
+  // longer than "raw" and stays valid until the next call.
+  std::string_view decode(std::string_view raw);
+  // The Latin-1 byte that the decoding stage makes of one source byte.
+  unsigned char convert_char(unsigned char b) const;
+
+ private:
+  friend struct LineScan;
+  friend void scan_line(Context& c);
+  friend void scan_nested(Context& c, std::string_view text);
+
+  // A line to tokenize: its raw bytes and where they start in the source.
+  struct Segment {
+    std::string_view raw;
+    uint32_t line = 0;    // 0: the end-of-file "#end"
+    uint32_t column = 0;  // column of raw[0] minus 1
+  };
+  // The next line of the logical line being scanned: the pending rest, or
+  // the next physical line without its trailing blanks; "#end" at the end
+  // of the file, with "at_end" set.
+  Segment read_line(bool& at_end);
+
+  LineReader reader_;
+  std::string_view rest_;
+  Segment rest_at_;          // where rest_ lies in the source
+  uint32_t logical_line_ = 0;
+  std::string decoded_;      // decode's output when it converts
+  std::string words_;        // normalised words of the main line
+  std::string nested_words_; // normalised words of the nested line
+  std::string dropped_;      // the last word met beyond the slots
+};
+
+// Scans the next logical line into slots 1 and up of the token line: the
+// tokens of the previous scan again if repeat_line is set.
 void scan_line(Context& c);
 
-// Token i under the absent-token rule: a slot beyond the last scan that
-// filled it reads as an empty token of kind TOKEN_NONE.
+// Scans "text", a line by itself, into slots 65 and up, without reading a
+// line and without touching slots 1 to 63 or the texts of the main line.
+// The tokens carry the position of the main line's quoted text that holds
+// "text" (0/0 if none does).
+void scan_nested(Context& c, std::string_view text);
+
 // The token that every absent slot reads as: empty, of kind TOKEN_NONE.
 extern const Token ABSENT_TOKEN;
+// Token i under the absent-token rule: a slot beyond the last scan that
+// filled it reads as ABSENT_TOKEN.
 inline const Token& token(const Context& c, int i);  // defined in context.h
 inline std::string_view token_text(const Context& c, int i) { return token(c, i).text; }
 inline bool is_text(const Context& c, int i) { return token(c, i).kind == TOKEN_TEXT; }
+inline SourcePos token_pos(const Context& c, int i) { return token(c, i).pos; }
+// The number of tokens of the last main scan (a nested scan leaves it).
+inline int token_count(const Context& c);  // defined in context.h
+// The index of the last token of the last nested scan: 64 plus its tokens.
+inline int nested_count(const Context& c);  // defined in context.h
 
 // The contents of the pool text that starts at "offset" (up to its byte 0).
 std::string_view pool_text(const Context& c, uint32_t offset);

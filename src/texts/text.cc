@@ -179,13 +179,9 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
     w.open_string();
     return;
   }
-  // The nested scan tokenises the insertion alone; a line pushed back by
-  // the caller stays pushed back for the caller's next scan.
-  bool repeat = c.repeat_line;
-  c.repeat_line = false;
-  c.nested_line.assign(text);
-  scan_line(c);
-  c.repeat_line = repeat;
+  // The nested scan tokenises the insertion alone; the caller's line, and
+  // a push-back of it, stay as they are.
+  scan_nested(c, text);
 
   std::string_view t1 = token_text(c, NESTED_FIRST), t2 = token_text(c, NESTED_FIRST + 1);
   std::string_view t3 = token_text(c, NESTED_FIRST + 2);
@@ -261,7 +257,7 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
   append_text(c, head);
   if (!capital) append_byte(c, '(');
   bool first = !capital;
-  for (int k = NESTED_FIRST + 1; k <= c.line.nested_count;) {
+  for (int k = NESTED_FIRST + 1; k <= nested_count(c);) {
     if (!first) append_text(c, ", ");
     append_text(c, translate_reference(c, k));
     first = false;
@@ -351,7 +347,6 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
   if (w.string_open) append_byte(c, '"');
   append_byte(c, ';');
   if (with_mark && w.has_call) c.chunks.bytes[mark_at] = static_cast<char>(CHUNK_BLOCK);
-  c.nested_line.clear();
 }
 
 void translate_token_text(Context& c, bool with_mark, int i) {

@@ -114,7 +114,7 @@ TEST(Condition, MissingClosingBracketEndsAtTheLineEnd) {
   TestContext t("( ball = 3 4\n");
   int index;
   condition(t, index, false);
-  EXPECT_GT(index, t->line.token_count);
+  EXPECT_GT(index, token_count(*t));
 }
 
 TEST(Condition, StaleTokensOfAnEarlierLineAreNotRead) {
@@ -123,7 +123,7 @@ TEST(Condition, StaleTokensOfAnEarlierLineAreNotRead) {
   scan_line(*t);
   int index;
   EXPECT_EQ(condition(t, index, false), "Kiste ist ");
-  EXPECT_GT(index, t->line.token_count);
+  EXPECT_GT(index, token_count(*t));
 }
 
 TEST(Condition, OperatorTable) {

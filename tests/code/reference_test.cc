@@ -68,8 +68,7 @@ TEST(Reference, ArrayMemberIsAnIndex) {
 TEST(Reference, NestedTokens) {
   TestContext t("a b c d e f\n");
   scan_line(*t);
-  t->nested_line = "kiste.mutterobj lampe";
-  scan_line(*t);
+  scan_nested(*t, "kiste.mutterobj lampe");
   int index = 65;
   EXPECT_EQ(translate_reference(*t, index), "Mutter(Kiste)");
   EXPECT_EQ(index, 68);

@@ -186,7 +186,7 @@ TEST(Statements, EndsAfterEndeausfAndLeavesTheNextLine) {
   const std::string& b = t->chunks.bytes;
   EXPECT_EQ(visible(b.substr(1, t->chunks.chunk_pos - 1)),
             std::string("[b]Zahl++;↵") + '\0');
-  EXPECT_FALSE(t->repeat_line);
+  EXPECT_FALSE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "raum");
 }
@@ -204,7 +204,7 @@ TEST(Statements, EndOfSourceEndsTheListAndLeavesEndLineToTheCaller) {
     EXPECT_EQ(visible(t.chunk()), k.expected) << k.source;
     EXPECT_EQ(t->chunks.bytes[t->chunks.chunk_pos - 1], '\0') << k.source;
     // The driver's next scan sees the reader's end line.
-    EXPECT_TRUE(t->repeat_line) << k.source;
+    EXPECT_TRUE(t->scanner.repeat_line) << k.source;
     scan_line(*t);
     EXPECT_EQ(token_text(*t, 1), "#end") << k.source;
   }

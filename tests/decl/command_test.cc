@@ -50,7 +50,7 @@ TEST(Command, CompleteCommand) {
                                 "",
                             }));
   EXPECT_EQ(t.proto(), crlf_lines({"#proto Befehl Stossen"}));
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   EXPECT_EQ(token_text(*t, 1), "obj");
 }
 

@@ -41,7 +41,7 @@ TEST(Object, EmptyObjectEndsAtTheNextDeclaration) {
   run_object(t);
   EXPECT_EQ(t.proto(), crlf_lines({"#proto Objekt Lampe"}));
   EXPECT_EQ(t.main(), crlf_lines({"Objekt Lampe {", "}", ""}));
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "raum");
 }

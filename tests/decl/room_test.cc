@@ -44,7 +44,7 @@ TEST(Room, NameExitDeclaredDirectionAndAttributes) {
                               "",
                           }));
   // The line that ended the room goes back to the dispatcher.
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   EXPECT_EQ(token_text(*t, 1), "obj");
 }
 
@@ -161,7 +161,7 @@ TEST(Room, EndOfSourceInsideCodeEndsTheRoom) {
   run_room(t);
   EXPECT_EQ(t.main_utf8(), crlf_lines({"Raum Halle {", "    Vorreaktion = {", "        stop;",
                                       "    }", "    Ausgänge = {", "    }", "}", ""}));
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   EXPECT_EQ(token_text(*t, 1), "#end");
 }
 

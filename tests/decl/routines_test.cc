@@ -42,7 +42,7 @@ TEST(Routine, SkipsTheOpeningLineAndWritesTheCodeAtOneLevel) {
                         }))
         << keyword;
     // The code's end line is consumed: the driver reads on after it.
-    EXPECT_FALSE(t->repeat_line);
+    EXPECT_FALSE(t->scanner.repeat_line);
     scan_line(*t);
     EXPECT_EQ(token_text(*t, 1), "raum");
   }
@@ -114,7 +114,7 @@ TEST(Routine, EndOfSourceInsideTheCodeWritesWhatWasRead) {
                           "}",
                           "",
                       }));
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "#end");
 }
@@ -124,7 +124,7 @@ TEST(Routine, EndOfSourceRightAfterTheHead) {
   run_routine(t);
   EXPECT_EQ(t.main_utf8(), crlf_lines({"Objekt Uhr {", "    Dämon = {", "    }",
                                       "    init = { Dämon_An(selbst); }", "}", ""}));
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "#end");
 }
@@ -135,7 +135,7 @@ TEST(Answer, BeschLineBecomesAConstantAfterEmptyLines) {
   EXPECT_EQ(t.main(), "");
   EXPECT_EQ(t.proto(), crlf_lines({"Konstante Nein_Text = \"Nein, das geht nicht.\";", ""}));
   // A second "besch" line is no part of the answer.
-  EXPECT_FALSE(t->repeat_line);
+  EXPECT_FALSE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "besch");
 }
@@ -157,7 +157,7 @@ TEST(Answer, WithoutBeschNothingIsWrittenAndTheLineGoesBack) {
   run_answer(t);
   EXPECT_EQ(t.proto(), "");
   EXPECT_EQ(t.main(), "");
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "flagge");
   EXPECT_EQ(token_text(*t, 2), "danach");

@@ -44,7 +44,7 @@ TEST(TextBlock, EntriesInSourceOrderUpToAForeignLine) {
                           "",
                       }));
   EXPECT_EQ(t.proto(), "");
-  EXPECT_TRUE(t->repeat_line);
+  EXPECT_TRUE(t->scanner.repeat_line);
   scan_line(*t);
   EXPECT_EQ(token_text(*t, 1), "raum");
 }
@@ -80,7 +80,7 @@ TEST(TextBlock, WhatEndsTheBlock) {
     EXPECT_EQ(t.main(), crlf_lines({"Routine Textblock_1(n) {", "    jenach (n) {",
                                     "    7: \"Sieben.\";", "    }", "}", ""}))
         << k.ending;
-    EXPECT_TRUE(t->repeat_line);
+    EXPECT_TRUE(t->scanner.repeat_line);
     scan_line(*t);
     EXPECT_EQ(token_text(*t, 1), k.first_token) << k.ending;
   }

@@ -32,7 +32,7 @@ TEST(FullLine, ContinuationFollowsTheLastWordMetNotTheLastWordKept) {
   for (const Case& k : cases) {
     TestContext tc(k.first + "\nnext\nkonst a 1\n");
     scan_line(*tc);
-    EXPECT_EQ(tc->line.token_count, 63) << k.what;
+    EXPECT_EQ(token_count(*tc), 63) << k.what;
     scan_line(*tc);
     EXPECT_EQ(token_text(*tc, 1), k.joined ? "konst" : "next") << k.what;
   }

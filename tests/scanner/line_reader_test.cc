@@ -17,7 +17,7 @@ using test::TestContext;
 // The texts of the tokens of the last main scan, pool texts for quoted
 // ones, joined by "|".
 std::string texts(Context& c, int first = 1, int last = -1) {
-  if (last < 0) last = c.line.token_count;
+  if (last < 0) last = token_count(c);
   std::string s;
   for (int i = first; i <= last; ++i) {
     if (i > first) s += '|';
@@ -40,8 +40,8 @@ TEST(LineReader, LineEndsFallOnBlockEndsAtEveryOffset) {
     int seen = 0;
     for (;;) {
       scan_line(*tc);
-      if (tc->at_end_of_file) break;
-      if (tc->line.token_count == 0) continue;  // the comment line
+      if (tc->scanner.at_end_of_file) break;
+      if (token_count(*tc) == 0) continue;  // the comment line
       ASSERT_EQ(texts(*tc), "alpha|beta_9|txt") << "shift " << shift << ", line " << seen;
       ++seen;
     }
@@ -53,9 +53,9 @@ TEST(LineReader, LinesLongerThanTheBufferAreReadWhole) {
   const std::string word(300000, 'Q');
   TestContext tc("! " + std::string(200000, 'c') + "\r\n" + word + " x\r\n" + word + "\r\ny");
   scan_line(*tc);
-  EXPECT_EQ(tc->line.token_count, 0);
+  EXPECT_EQ(token_count(*tc), 0);
   scan_line(*tc);
-  ASSERT_EQ(tc->line.token_count, 2);
+  ASSERT_EQ(token_count(*tc), 2);
   EXPECT_EQ(token_text(*tc, 1), std::string(300000, 'q'));
   EXPECT_EQ(token_text(*tc, 2), "x");
   scan_line(*tc);
@@ -112,9 +112,8 @@ TEST(LineReader, WordsOnEveryWindowEdgeFromTheFileAndFromText) {
     EXPECT_EQ(texts(*tc), "x");
     scan_line(*tc);
     EXPECT_EQ(texts(*tc), want) << "after ;: " << line;
-    tc->nested_line = line;
-    scan_line(*tc);
-    EXPECT_EQ(texts(*tc, NESTED_FIRST, tc->line.nested_count), want) << "nested: " << line;
+    scan_nested(*tc, line);
+    EXPECT_EQ(texts(*tc, NESTED_FIRST, nested_count(*tc)), want) << "nested: " << line;
   }
 }
 

@@ -14,7 +14,7 @@ using test::TestContext;
 // kind W, T or S.
 std::string dump(Context& c) {
   std::string s;
-  for (int i = 1; i <= c.line.token_count; ++i) {
+  for (int i = 1; i <= token_count(c); ++i) {
     const Token& t = token(c, i);
     if (!s.empty()) s += ' ';
     s += t.kind == TOKEN_WORD ? "W:" : t.kind == TOKEN_TEXT ? "T:" : "S:";
@@ -101,12 +101,12 @@ TEST(Scanner, EndOfFileDeliversEndLineAgainAndAgain) {
     if (!src.empty()) {
       scan_line(*tc);
       EXPECT_EQ(dump(*tc), "W:a");
-      EXPECT_FALSE(tc->at_end_of_file);
+      EXPECT_FALSE(tc->scanner.at_end_of_file);
     }
     for (int i = 0; i < 3; ++i) {
       scan_line(*tc);
       EXPECT_EQ(dump(*tc), "W:#end") << src;
-      EXPECT_TRUE(tc->at_end_of_file);
+      EXPECT_TRUE(tc->scanner.at_end_of_file);
     }
   }
 }
@@ -122,7 +122,7 @@ TEST(Scanner, CommentOpenAtEndOfFileClosesThere) {
 TEST(Scanner, RepeatLineReturnsTheSameTokens) {
   TestContext tc("a\r\nb\r\n");
   scan_line(*tc);
-  tc->repeat_line = true;
+  tc->scanner.repeat_line = true;
   scan_line(*tc);
   EXPECT_EQ(dump(*tc), "W:a");
   scan_line(*tc);
@@ -144,11 +144,10 @@ TEST(Scanner, AbsentTokensReadEmptyWhateverTheSlotHolds) {
 TEST(Scanner, NestedScanLeavesTheMainLineAlone) {
   TestContext tc("text 'x' a b ; rest\r\n");
   scan_line(*tc);
-  const uint32_t pool_used = tc->pool_pos;
-  tc->nested_line = "liste 'q' 1 ; weg";
-  scan_line(*tc);
-  EXPECT_EQ(tc->line.token_count, 0);
-  EXPECT_EQ(tc->line.nested_count, 67);
+  const uint32_t pool_used = tc->scanner.pool.pos;
+  scan_nested(*tc, "liste 'q' 1 ; weg");
+  EXPECT_EQ(token_count(*tc), 4);  // the main line's count stands
+  EXPECT_EQ(nested_count(*tc), 67);
   EXPECT_EQ(token_text(*tc, 65), "liste");
   EXPECT_EQ(pool_text(*tc, token(*tc, 66).offset), "q");
   EXPECT_EQ(token(*tc, 66).offset, pool_used);
@@ -157,19 +156,15 @@ TEST(Scanner, NestedScanLeavesTheMainLineAlone) {
   // Slots of the main line stay readable, its pool text intact.
   EXPECT_EQ(token_text(*tc, 4), "b");
   EXPECT_EQ(quoted_text(*tc, 2), "x");
-  EXPECT_EQ(tc->pending_rest, " rest");
-  EXPECT_TRUE(tc->nested_line.empty());
+  EXPECT_EQ(tc->scanner.pending_rest(), " rest");
 
   // An open quote, comment or continuation ends with the nested line.
-  tc->nested_line = "der 'offen";
-  scan_line(*tc);
+  scan_nested(*tc, "der 'offen");
   EXPECT_EQ(pool_text(*tc, token(*tc, 66).offset), "offen");
-  tc->nested_line = "a /* b";
-  scan_line(*tc);
-  EXPECT_EQ(tc->line.nested_count, 65);
-  tc->nested_line = "a oder";
-  scan_line(*tc);
-  EXPECT_EQ(tc->line.nested_count, 66);
+  scan_nested(*tc, "a /* b");
+  EXPECT_EQ(nested_count(*tc), 65);
+  scan_nested(*tc, "a oder");
+  EXPECT_EQ(nested_count(*tc), 66);
   scan_line(*tc);
   EXPECT_EQ(dump(*tc), "W:rest");
 }
@@ -180,7 +175,7 @@ TEST(Scanner, TooManyTokensKeepsTheFirstAndWarnsOnce) {
     for (int i = 1; i <= count; ++i) src.append("w").append(std::to_string(i)).append(" ");
     TestContext tc(src);
     scan_line(*tc);
-    EXPECT_EQ(tc->line.token_count, std::min(count, 63));
+    EXPECT_EQ(token_count(*tc), std::min(count, 63));
     EXPECT_EQ(token_text(*tc, std::min(count, 63)), std::string("w").append(std::to_string(std::min(count, 63))));
     std::string warning = count > 63 ? "// Fehler: Zu viele W\x94rter in einer Zeile; der Rest wird \x81" "bergangen.\r\n" : "";
     EXPECT_EQ(tc.console(), warning) << count;
@@ -188,9 +183,8 @@ TEST(Scanner, TooManyTokensKeepsTheFirstAndWarnsOnce) {
   TestContext tc;
   std::string nested;
   for (int i = 1; i <= 20; ++i) nested.append("n").append(std::to_string(i)).append(" ");
-  tc->nested_line = nested;
-  scan_line(*tc);
-  EXPECT_EQ(tc->line.nested_count, 80);
+  scan_nested(*tc, nested);
+  EXPECT_EQ(nested_count(*tc), 80);
   EXPECT_EQ(token_text(*tc, 80), "n16");
 }
 
@@ -208,19 +202,18 @@ TEST(Scanner, BadCharactersAreReportedAndDropped) {
 
 TEST(Scanner, DosConversionAppliesToSourceLinesOnly) {
   TestContext tc("k\x84se 'gr\x81\xE1" "e'\r\n");
-  tc->convert_dos = true;
+  tc->scanner.encoding = SourceEncoding::DOS;
   scan_line(*tc);
   EXPECT_EQ(token_text(*tc, 1), "kaese");
   EXPECT_EQ(quoted_text(*tc, 2), "gr\xFC\xDF" "e");
-  EXPECT_EQ(convert_char(*tc, 152), 127);
-  EXPECT_EQ(convert_char(*tc, 255), 32);
-  EXPECT_EQ(convert_char(*tc, 'a'), 'a');
+  EXPECT_EQ(tc->scanner.convert_char(152), 127);
+  EXPECT_EQ(tc->scanner.convert_char(255), 32);
+  EXPECT_EQ(tc->scanner.convert_char('a'), 'a');
   // A nested line holds pool text, which is Latin-1 already.
-  tc->nested_line = "\xE4rger";
-  scan_line(*tc);
+  scan_nested(*tc, "\xE4rger");
   EXPECT_EQ(token_text(*tc, 65), "aerger");
-  tc->convert_dos = false;
-  EXPECT_EQ(convert_char(*tc, 132), 132);
+  tc->scanner.encoding = SourceEncoding::LATIN1;
+  EXPECT_EQ(tc->scanner.convert_char(132), 132);
 }
 
 TEST(Scanner, TrailingBlanksOfPhysicalLinesGo) {

@@ -18,10 +18,9 @@ using test::visible;
 // Puts "text" (Latin-1) into the text pool as the scanner stores a quoted
 // text and returns its offset.
 uint32_t put_pool(Context& c, std::string_view text) {
-  uint32_t offset = c.pool_pos;
-  std::memcpy(c.pool + offset, text.data(), text.size());
-  c.pool[offset + text.size()] = '\0';
-  c.pool_pos = offset + static_cast<uint32_t>(text.size()) + 1;
+  uint32_t offset = c.scanner.pool.pos;
+  c.scanner.pool.append(text.data(), text.size());
+  c.scanner.pool.append('\0');
   return offset;
 }
 
@@ -137,12 +136,11 @@ TEST(Text, LeavesTheCallersLineAlone) {
   TestContext t("lampe . gewicht 'x [der tisch] y' 'z'\n");
   scan_line(*t);
   t.reset_chunks();
-  t->repeat_line = true;  // pushed back by the caller before the text
+  t->scanner.repeat_line = true;  // pushed back by the caller before the text
   translate_text(*t, false, token(*t, 4).offset);
-  EXPECT_TRUE(t->repeat_line);
-  EXPECT_TRUE(t->nested_line.empty());
-  EXPECT_EQ(t->line.token_count, 0);
-  EXPECT_EQ(t->line.nested_count, 66);
+  EXPECT_TRUE(t->scanner.repeat_line);
+  EXPECT_EQ(token_count(*t), 5);
+  EXPECT_EQ(nested_count(*t), 66);
   EXPECT_EQ(token_text(*t, 65), "der");
   EXPECT_EQ(token_text(*t, 66), "tisch");
   EXPECT_EQ(token_text(*t, 3), "gewicht");
