@@ -2,13 +2,15 @@
 """Checks that odd but legal games cost time, memory and output in
 proportion to their size. Not a test; nothing here is run by CI.
 
-Usage:  bench/scaling.py [QUV_BINARY] [--probe NAME ...]
+Usage:  bench/scaling.py [QUV_BINARY] [--probe NAME ...] [--scale K]
 
 Each probe translates one game at a size n and at 4 n, in a temporary
 folder, and reports seconds (best of 3), peak memory and the size of the
 .kmr file. The targets: at 4 n at most about 4 times the time (ratio up to
-5, since small runs are noisy) and the output (for the nesting probe), and a
-peak below 32 MiB at every size.
+5, since small runs are noisy) and the output, and a peak below 32 MiB at
+every size. The sizes below take milliseconds, too little to judge the time
+by; --scale K multiplies them (--scale 16 runs for about a second), and then
+only time and output are judged.
 
 Probes:
   nesting   a routine of n nested "wenn ( x = 1 ) dann" blocks (2,000 / 8,000)
@@ -135,6 +137,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("quv", nargs="?", default=os.path.join(ROOT, "build", "quv"))
     ap.add_argument("--probe", action="append", choices=sorted(PROBES))
+    ap.add_argument("--scale", type=int, default=1)
     args = ap.parse_args()
     quv = os.path.abspath(args.quv)
     if not os.access(quv, os.X_OK):
@@ -144,6 +147,7 @@ def main():
         print(f"{'probe':<9}{'n':>8}{'source KB':>11}{'seconds':>10}{'peak MiB':>10}{'kmr KB':>10}")
         for name in args.probe or list(PROBES):
             make, n = PROBES[name]
+            n *= args.scale
             rows = []
             for size in (n, 4 * n):
                 t, mib, kmr, src = measure(quv, make(size), os.path.join(tmp, f"{name}_{size}"))
@@ -161,9 +165,10 @@ def main():
             good = k4 / k1 <= RATIO
             ok &= good
             verdict.append(f"output x{k4 / k1:.2f} {'met' if good else 'MISSED'}")
-            good = max(m1, m4) < PEAK_MIB
-            ok &= good
-            verdict.append(f"peak {max(m1, m4):.1f} MiB {'met' if good else 'MISSED'}")
+            if args.scale == 1:
+                good = max(m1, m4) < PEAK_MIB
+                ok &= good
+                verdict.append(f"peak {max(m1, m4):.1f} MiB {'met' if good else 'MISSED'}")
             print("  " + ", ".join(verdict))
     print("all targets met" if ok else "some targets missed")
     return 0 if ok else 1

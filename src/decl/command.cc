@@ -1,9 +1,11 @@
 // Player commands: the command block, the grammar lines that bind the verb
 // forms and the syntax to it, and a daemon for the after-action.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code/code.h"
 #include "context.h"
@@ -160,6 +162,9 @@ void write_grammar(Context& c, std::size_t start, const CommandSyntax& s,
   append_byte(c, CHUNK_END);
   emit_chunk(c, c.main_out, 0, 1, "", start);
   c.main_out.end_line();
+  // Written at once, the chunk is done with: the next grammar line reuses
+  // its bytes, so a long verb list does not pile up its lines in the buffer.
+  c.chunks.chunk_pos = start;
 }
 
 // Verb forms without a particle share one grammar line; each particle gets
@@ -173,19 +178,38 @@ void write_grammar_lines(Context& c, NameList& verbs, const CommandSyntax& s,
       list_verb(c, any, verbs[i].word);
   if (any) write_grammar(c, start, s, "", target);
 
-  for (const NameListEntry& e : verbs) {
-    if (e.code != VERB_PARTICLE) continue;
-    const std::string particle = e.word;
+  // One grammar line per particle, in the order in which the particles
+  // first occur, listing every verb form that directly follows an entry of
+  // that particle. Sorting the particle entries by their word (stably, so
+  // each particle keeps list order) gathers them in n log n steps, where a
+  // walk of the whole list for each particle would take n squared.
+  std::vector<uint32_t> particles;
+  for (std::size_t i = 0; i < verbs.size(); ++i)
+    if (verbs[i].code == VERB_PARTICLE) particles.push_back(static_cast<uint32_t>(i));
+  std::stable_sort(particles.begin(), particles.end(),
+                   [&](uint32_t a, uint32_t b) { return verbs[a].word < verbs[b].word; });
+  struct Group {
+    uint32_t begin, end;  // its entries in "particles"; the first is its first occurrence
+  };
+  std::vector<Group> groups;
+  for (uint32_t k = 0; k < particles.size(); ++k) {
+    if (k == 0 || verbs[particles[k]].word != verbs[particles[k - 1]].word) groups.push_back({k, k});
+    groups.back().end = k + 1;
+  }
+  std::sort(groups.begin(), groups.end(),
+            [&](const Group& a, const Group& b) { return particles[a.begin] < particles[b.begin]; });
+  for (const Group& g : groups) {
     start = c.chunks.chunk_pos;
     any = false;
-    bool after_particle = false;  // the entry before was this particle before the walk marked it
-    for (NameListEntry& v : verbs) {
-      if (v.code == VERB_FORM && after_particle) list_verb(c, any, v.word);
-      after_particle = v.code == VERB_PARTICLE && v.word == particle;
-      if (after_particle) v.code = VERB_WRITTEN;
+    for (uint32_t k = g.begin; k < g.end; ++k) {
+      const std::size_t form = particles[k] + 1;
+      if (form < verbs.size() && verbs[form].code == VERB_FORM) list_verb(c, any, verbs[form].word);
     }
-    if (any) write_grammar(c, start, s, particle, target);
+    if (any) write_grammar(c, start, s, verbs[particles[g.begin]].word, target);
   }
+  // Every particle has been written.
+  for (NameListEntry& v : verbs)
+    if (v.code == VERB_PARTICLE) v.code = VERB_WRITTEN;
 }
 
 }  // namespace

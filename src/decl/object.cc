@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code/code.h"
 #include "context.h"
@@ -74,6 +75,10 @@ const PropertyWord* find_property(std::string_view w) {
 }
 
 constexpr int MAX_VARS = 8;
+// Every prefix is combined with every noun, so a list of thousands of each
+// would ask for millions of words; real objects have a handful. The plain
+// nouns are all written, the combined words up to this many.
+constexpr std::size_t MAX_COMBINED_WORDS = 1000;
 constexpr std::string_view kWithPlayer = "*";  // the location of a carried or worn object
 
 struct SeatPosition {
@@ -304,12 +309,21 @@ void write_word_lists(Context& c, const NameList& words) {
     append_byte(c, CHUNK_HARD_SPACE);
     append_byte(c, kGenusLetters[e.code]);
   };
-  for (const NameListEntry& e : words)
-    if (e.code < WORD_PREFIX) noun("", e);
+  std::vector<const NameListEntry*> nouns;
+  for (const NameListEntry& e : words) {
+    if (e.code >= WORD_PREFIX) continue;
+    noun("", e);
+    nouns.push_back(&e);
+  }
+  // Each prefix with each noun, both in list order, up to the limit.
+  std::size_t combined = 0;
   for (const NameListEntry& p : words) {
     if (p.code != WORD_PREFIX) continue;
-    for (const NameListEntry& e : words)
-      if (e.code < WORD_PREFIX) noun(p.word, e);
+    for (const NameListEntry* e : nouns) {
+      if (combined == MAX_COMBINED_WORDS) break;
+      noun(p.word, *e);
+      ++combined;
+    }
   }
   if (any) {
     append_text(c, ";");

@@ -102,6 +102,10 @@ void translate_room(Context& c) {
   for (;;) {
     scan_line(c);
     if (token_count(c) == 0) continue;
+    // The end of the source ends the room, even where "#end" was declared
+    // as a direction: the reader delivers that line for ever, and a room
+    // drops direction lines beyond the eleventh without ending.
+    if (c.scanner.at_end_of_file) break;
     int number = room_property(c, next_direction);
     if (number == 0) break;
     if (number != ROOM_DROPPED) {

@@ -293,6 +293,31 @@ TEST(Object, NinthVarLineIsDropped) {
   EXPECT_EQ(lampe(lines), expected + crlf_lines({"}", ""}));
 }
 
+// Every prefix combines with every noun; at most 1,000 combined words are
+// written, in order, while the plain nouns are all written.
+TEST(Object, CombinedWordsStopAtAThousand) {
+  const struct {
+    int nouns;
+    const char* last_written;  // the 1,000th combined word, or the last one
+    const char* first_dropped;
+  } cases[] = {
+      {500, "'bw499' m", nullptr},  // exactly 1,000: all written
+      {501, "'bw498' m", "'bw499'"},
+  };
+  for (const auto& k : cases) {
+    std::string lines = "vor 'a' 'b'\n";
+    for (int i = 0; i < k.nouns; ++i)
+      lines += (i % 30 == 0 ? "\nsubst" : "") + std::string(" 'w") + std::to_string(i) + "' m";
+    const std::string main = lampe(lines + "\n");
+    EXPECT_NE(main.find("'w" + std::to_string(k.nouns - 1) + "' m"), std::string::npos) << k.nouns;
+    EXPECT_NE(main.find("'aw" + std::to_string(k.nouns - 1) + "' m"), std::string::npos) << k.nouns;
+    EXPECT_NE(main.find(k.last_written), std::string::npos) << k.nouns;
+    if (k.first_dropped) {
+      EXPECT_EQ(main.find(k.first_dropped), std::string::npos) << k.nouns;
+    }
+  }
+}
+
 TEST(Object, DecorationsAndClasses) {
   TestContext t(
       "objklasse behaelter\n"

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "decl/decl.h"
+#include "driver/driver.h"
 #include "support.h"
 
 namespace quv {
@@ -163,6 +166,31 @@ TEST(Room, EndOfSourceInsideCodeEndsTheRoom) {
                                       "    }", "    Ausgänge = {", "    }", "}", ""}));
   EXPECT_TRUE(t->scanner.repeat_line);
   EXPECT_EQ(token_text(*t, 1), "#end");
+}
+
+// A direction may be named "#end", the line that the reader delivers for
+// ever at the end of the source: there it still ends the room, and the run
+// ends. Before the end of the file such a line is an exit like any other.
+TEST(Room, EndOfSourceEndsTheRoomWhereEndIsADirection) {
+  const std::string head = "richtung #end 'fern' 'ferne'\nraum turm\n";
+  const struct {
+    const char* lines;
+    std::vector<std::string_view> room;
+  } cases[] = {
+      {"name 'Turm'\n", {"Raum Turm {", "    Name = \"Turm\";", "    Ausgänge = {", "    }", "}", ""}},
+      {"#end keller\nname 'Turm'\n",
+       {"Raum Turm {", "    Name = \"Turm\";", "    Ausgänge = {", "    }", "    #end = Keller;", "}", ""}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.lines);
+    MemoryResult r = translate_in_memory(head + k.lines);
+    std::string room;
+    for (std::string_view line : k.room) room += std::string(line) + "\r\n";
+    const std::string main = latin1_to_utf8(r.main);
+    ASSERT_GE(main.size(), room.size());
+    EXPECT_EQ(main.substr(main.size() - room.size()), room);
+    EXPECT_EQ(r.console.substr(r.console.size() - 11), "Fertig.\r\n\r\n");
+  }
 }
 
 TEST(Room, DeclaredDirectionsKeepEveryLineUpToEleven) {
