@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <clocale>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <langinfo.h>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "context.h"
 #include "decl/decl.h"
 #include "driver/console.h"
+#include "driver/files.h"
 #include "driver/options.h"
 #include "output/latin1.h"
 #include "scanner/keyword_index.h"
@@ -82,9 +83,9 @@ constexpr std::string_view kBanner = "quv, Version vom 30.09.2004";
 constexpr std::string_view kUsage1 = "Syntax: quv [Quelltext]";
 constexpr std::string_view kUsage2 = "Die Endungen .adv und .kmr werden angehängt.";
 
-std::string progress_line(std::string_view base, std::string_view main_name) {
+std::string progress_line(std::string_view source_name, std::string_view main_name) {
   std::string s = "Übersetze ";
-  s.append(base).append(".adv nach ").append(main_name);
+  s.append(source_name).append(" nach ").append(main_name);
   return s;
 }
 
@@ -96,44 +97,27 @@ bool console_is_utf8() {
   return cs == "UTF-8" || cs == "utf8" || cs == "UTF8";
 }
 
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The base name: A to Z lower-cased, one final ".adv" removed. Where no
-// such file exists but the argument's own spelling names one, that
-// spelling is kept, so Spiel.adv stays translatable on a case-sensitive
-// file system.
-std::string derive_base_name(const std::string& arg) {
-  std::string base = arg;
-  for (char& ch : base) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  }
-  if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".adv") == 0) base.resize(base.size() - 4);
-  if (file_exists(base + ".adv")) return base;
-  std::string own = arg;
-  if (own.size() >= 4) {
-    std::string ext = own.substr(own.size() - 4);
-    for (char& ch : ext) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-    }
-    if (ext == ".adv") own.resize(own.size() - 4);
-  }
-  if (own != base && file_exists(own + ".adv")) return own;
-  return base;
-}
+// Names the file whose stream failed in an I/O error report; empty when
+// none did (a console error, the text pool overflow). Stands by until the
+// run ends, since the streams' states tell which file it was.
+using FailedFile = std::function<std::string()>;
 
 // Runs the translation after the files are open and ends it: "Fertig." on an
 // orderly end, the report of an Abort otherwise. Returns the exit code.
-int finish_translation(Context& c) {
+int finish_translation(Context& c, const FailedFile& failed_file = {}) {
   try {
     translate(c);
     console_message(c, "Fertig.");
     console_message(c, "");
     c.console.flush();
     return 0;
-  } catch (const Abort& a) {
+  } catch (Abort& a) {
+    // A failed stream holds its failure; ask before the flushes below,
+    // which may fail on their own.
+    if (failed_file) {
+      const std::string file = failed_file();
+      if (!file.empty()) a = io_error(a.exit_code, file);
+    }
     // Keep what was translated; the report says why the run ended.
     try { c.main_out.flush(); } catch (const Abort&) {}
     try { c.proto_out.flush(); } catch (const Abort&) {}
@@ -171,7 +155,7 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
   console_message(c, kBanner);
-  console_message(c, progress_line(base_name, std::string(base_name) + ".kmr"));
+  console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
   r.exit_code = finish_translation(c);
   r.main = main.str();
@@ -208,44 +192,45 @@ int run_program(const std::vector<std::string>& args) {
       console.flush();
       return 2;
     }
-    const std::string base = derive_base_name(*options.name);
-    // With an output folder both files go there, the main output file under
-    // the last part of the base name; without one the base name says where.
-    std::string main_name = base + ".kmr";
-    std::string proto_name = "proto.kmi";
-    if (!options.output_dir.empty()) {
-      const std::filesystem::path dir(options.output_dir);
-      main_name = (dir / std::filesystem::path(base).filename()).string() + ".kmr";
-      proto_name = (dir / proto_name).string();
-    }
-    say(progress_line(base, main_name));
-    std::ifstream source(base + ".adv", std::ios::binary);
-    if (!source) {
-      say("Die Quelldatei " + base + ".adv kann nicht geöffnet werden.");
+    const FileNames files = find_files(*options.name, options.output_dir);
+    say(progress_line(files.source, files.main));
+    // A directory opens like a file on some systems but cannot be read:
+    // it fails here, before any output file is created or truncated.
+    std::ifstream source;
+    if (!is_directory(files.source)) source.open(files.source, std::ios::binary);
+    if (!source.is_open()) {
+      say("Die Quelldatei " + files.source + " kann nicht geöffnet werden.");
       console.flush();
       return 1;
     }
-    std::error_code ignored;
-    if (!options.output_dir.empty()) std::filesystem::create_directories(options.output_dir, ignored);
-    std::ofstream main(main_name, std::ios::binary | std::ios::trunc);
+    if (!options.output_dir.empty()) {
+      std::error_code ignored;  // a folder that cannot be made fails below
+      std::filesystem::create_directories(options.output_dir, ignored);
+    }
+    std::ofstream main(files.main, std::ios::binary | std::ios::trunc);
     if (!main) {
-      say("Die Zieldatei " + main_name + " kann nicht geöffnet werden.");
+      say("Die Zieldatei " + files.main + " kann nicht geöffnet werden.");
       console.flush();
       return 1;
     }
     errno = 0;
-    std::ofstream proto(proto_name, std::ios::binary | std::ios::trunc);
+    std::ofstream proto(files.proto, std::ios::binary | std::ios::trunc);
     if (!proto) {
       // No message of its own: reported as an I/O error where the head of
       // the main output file is written, which leaves that file empty.
-      Abort a = io_error(errno);
+      Abort a = io_error(errno, files.proto);
       console_line(console, utf8, a.report);
       console.flush();
       return a.exit_code;
     }
     console.flush();
     Context c(source, main, proto, std::cout, utf8);
-    return finish_translation(c);
+    return finish_translation(c, [&]() -> std::string {
+      if (source.bad()) return files.source;
+      if (!main) return files.main;
+      if (!proto) return files.proto;
+      return {};
+    });
   } catch (const Abort& a) {
     return a.exit_code;
   }

@@ -19,8 +19,9 @@ struct Abort {
 };
 
 // The Abort for a failed file or console operation with the system's error
-// number (EIO when the system gave none).
-Abort io_error(int error_number);
+// number (EIO when the system gave none); the report names "file" unless it
+// is empty.
+Abort io_error(int error_number, std::string_view file = {});
 
 class OutFile {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "driver/driver.h"
 #include "support.h"
@@ -106,26 +107,39 @@ TEST_F(Program, OutputFolderIsCreatedAndTakesBothFiles) {
 
 TEST_F(Program, BaseNames) {
   struct Case {
-    std::string file, arg, out, progress;
+    std::vector<std::string> files;
+    std::string arg, source, out;
   } cases[] = {
-      {"spiel.adv", "Spiel", "spiel.kmr", "spiel"},
-      {"spiel.adv", "spiel.adv", "spiel.kmr", "spiel"},
-      {"spiel.adv", "SPIEL.ADV", "spiel.kmr", "spiel"},
-      {"spiel.adv.adv", "spiel.adv.adv", "spiel.adv.kmr", "spiel.adv"},
-      {"\xC4pfel.adv", "\xC4PFEL", "\xC4pfel.kmr", "\xC4pfel"},
+      {{"spiel.adv"}, "Spiel", "spiel.adv", "spiel.kmr"},
+      {{"spiel.adv"}, "spiel.adv", "spiel.adv", "spiel.kmr"},
+      {{"spiel.adv"}, "SPIEL.ADV", "spiel.adv", "spiel.kmr"},
+      {{"spiel.adv.adv"}, "spiel.adv.adv", "spiel.adv.adv", "spiel.adv.kmr"},
+      {{"\xC4pfel.adv"}, "\xC4PFEL", "\xC4pfel.adv", "\xC4pfel.kmr"},
       // Only the argument's own spelling exists on a case-sensitive file system.
-      {"Spiel.adv", "Spiel.ADV", "Spiel.kmr", "Spiel"},
+      {{"Spiel.adv"}, "Spiel.ADV", "Spiel.adv", "Spiel.kmr"},
+      // Upper-case names from DOS disks: the argument as typed, then with ".ADV".
+      {{"HOEHLE.ADV"}, "HOEHLE.ADV", "HOEHLE.ADV", "HOEHLE.kmr"},
+      {{"HOEHLE.ADV"}, "HOEHLE", "HOEHLE.ADV", "HOEHLE.kmr"},
+      {{"Hoehle.Adv"}, "Hoehle.Adv", "Hoehle.Adv", "Hoehle.kmr"},
+      {{"sub/HOEHLE.ADV"}, "sub/HOEHLE", "sub/HOEHLE.ADV", "sub/HOEHLE.kmr"},
+      // Wherever the specified name exists, it is the one read.
+      {{"spiel.adv", "SPIEL.ADV", "Spiel.adv"}, "SPIEL.ADV", "spiel.adv", "spiel.kmr"},
+      {{"Spiel.adv", "Spiel.ADV"}, "Spiel", "Spiel.adv", "Spiel.kmr"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.arg);
-    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
-    put(k.file, "flagge x\r\n");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "sub");
+    for (const std::string& f : k.files) put(f, f == k.source ? "flagge x\r\n" : "flagge falsch\r\n");
     EXPECT_EQ(run("'" + k.arg + "'"), 0);
-    EXPECT_EQ(console_, kBanner + "\x9A" "bersetze " + k.progress + ".adv nach " + k.progress +
-                            ".kmr\r\nFertig.\r\n\r\n");
+    EXPECT_EQ(console_, kBanner + "\x9A" "bersetze " + k.source + " nach " + k.out + "\r\nFertig.\r\n\r\n");
     EXPECT_TRUE(exists(k.out));
     EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
   }
+  // No other spelling is guessed: "hoehle" does not find HOEHLE.ADV.
+  EXPECT_EQ(run("hoehle"), 1);
+  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze hoehle.adv nach hoehle.kmr\r\n"
+                                "Die Quelldatei hoehle.adv kann nicht ge\x94" "ffnet werden.\r\n");
 }
 
 TEST_F(Program, MissingSourceCreatesNothing) {
@@ -134,6 +148,22 @@ TEST_F(Program, MissingSourceCreatesNothing) {
   EXPECT_EQ(console_, kBanner + "\x9A" "bersetze fehlt.adv nach fehlt.kmr\r\n"
                                 "Die Quelldatei fehlt.adv kann nicht ge\x94" "ffnet werden.\r\n");
   EXPECT_FALSE(exists("fehlt.kmr"));
+  EXPECT_EQ(get("proto.kmi"), "alt");
+}
+
+TEST_F(Program, DirectoryAsTheSourceCreatesNothing) {
+  put("proto.kmi", "alt");
+  fs::create_directory(dir_ / "ordner.adv");
+  fs::create_directory(dir_ / "HOEHLE.ADV");
+  // The specified name is a directory; a directory is no other spelling.
+  for (std::string name : {"ordner", "HOEHLE"}) {
+    SCOPED_TRACE(name);
+    const std::string base = name == "ordner" ? "ordner" : "hoehle";
+    EXPECT_EQ(run(name), 1);
+    EXPECT_EQ(console_, kBanner + "\x9A" "bersetze " + base + ".adv nach " + base + ".kmr\r\n"
+                                  "Die Quelldatei " + base + ".adv kann nicht ge\x94" "ffnet werden.\r\n");
+    EXPECT_FALSE(exists(base + ".kmr"));
+  }
   EXPECT_EQ(get("proto.kmi"), "alt");
 }
 
@@ -149,17 +179,39 @@ TEST_F(Program, TargetThatCannotBeCreated) {
 TEST_F(Program, PrototypeFileThatCannotBeCreatedIsAnIoError) {
   put("spiel.adv", "flagge x\r\n");
   fs::create_directory(dir_ / "proto.kmi");
-  EXPECT_NE(run("spiel"), 0);
-  EXPECT_NE(console_.find("Fehler bei der Ein- oder Ausgabe"), std::string::npos) << console_;
+  EXPECT_EQ(run("spiel"), 21);  // EISDIR
+  EXPECT_NE(console_.find("\r\nFehler bei der Ein- oder Ausgabe: proto.kmi: Nr. 21 ("), std::string::npos)
+      << console_;
 }
 
-TEST_F(Program, FullDiskIsReportedWithANonZeroExit) {
+// Each I/O error report names the file it concerns: a full disk under either
+// output file, a source that fails while it is read.
+TEST_F(Program, IoErrorsNameTheirFile) {
   if (!fs::exists("/dev/full")) GTEST_SKIP();
   put("spiel.adv", "flagge x\r\nraum halle\r\n");
-  fs::create_symlink("/dev/full", dir_ / "spiel.kmr");
-  EXPECT_EQ(run("spiel"), 28);  // ENOSPC
-  EXPECT_NE(console_.find("Fehler bei der Ein- oder Ausgabe: Nr. 28"), std::string::npos) << console_;
-  EXPECT_EQ(console_.find("Fertig."), std::string::npos);
+  struct Case {
+    std::string link, target, args, report;
+  } cases[] = {
+      {"spiel.kmr", "/dev/full", "spiel", "spiel.kmr: Nr. 28"},  // ENOSPC
+      {"proto.kmi", "/dev/full", "spiel", "proto.kmi: Nr. 28"},
+      {"neu/proto.kmi", "/dev/full", "-o neu spiel", "neu/proto.kmi: Nr. 28"},
+      // Reading this process's memory at offset 0 fails with EIO.
+      {"mem.adv", "/proc/self/mem", "mem", "mem.adv: Nr. 5"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.report);
+    if (!fs::exists(k.target)) continue;
+    fs::remove_all(dir_ / "neu");
+    fs::remove(dir_ / "spiel.kmr");
+    fs::remove(dir_ / "proto.kmi");
+    fs::create_directory(dir_ / "neu");
+    fs::create_symlink(k.target, dir_ / k.link);
+    EXPECT_EQ(run(k.args), std::stoi(k.report.substr(k.report.rfind(' ') + 1)));
+    EXPECT_NE(console_.find("\r\nFehler bei der Ein- oder Ausgabe: " + k.report + " ("), std::string::npos)
+        << console_;
+    EXPECT_EQ(console_.find("Fertig."), std::string::npos);
+    fs::remove(dir_ / k.link);
+  }
 }
 
 TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {

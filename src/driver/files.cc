@@ -1,0 +1,85 @@
+#include "driver/files.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace quv {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A name that can stand in for the source's own: it exists and is no
+// directory.
+bool readable_candidate(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& ch : s) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  }
+  return s;
+}
+
+bool ends_with_adv(const std::string& s) {
+  return s.size() >= 4 && lower_ascii(s.substr(s.size() - 4)) == ".adv";
+}
+
+struct Spelling {
+  std::string base;    // the translation is written as base + ".kmr"
+  std::string source;
+};
+
+// The base name is the argument with A to Z lower-cased and one final
+// ".adv" removed, and the source is base + ".adv". Where that does not
+// exist, other spellings are tried in turn, for games from case-sensitive
+// file systems and from DOS disks, which wrote upper-case names:
+//   Spiel       -> Spiel.adv   (the argument's own spelling with ".adv")
+//   HOEHLE.ADV  -> HOEHLE.ADV  (the argument as typed, when it ends in .adv)
+//   HOEHLE      -> HOEHLE.ADV  (the argument with ".ADV")
+// The first one that exists wins; the main output file follows its base.
+// When none exists, the specified name stands, and its open fails.
+Spelling choose_spelling(const std::string& arg) {
+  std::string base = lower_ascii(arg);
+  if (ends_with_adv(base)) base.resize(base.size() - 4);
+  const Spelling specified{base, base + ".adv"};
+  if (exists(specified.source)) return specified;
+
+  std::string own = arg;
+  if (ends_with_adv(own)) own.resize(own.size() - 4);
+  const Spelling candidates[] = {
+      {own, own + ".adv"},
+      {own, ends_with_adv(arg) ? arg : std::string()},
+      {arg, arg + ".ADV"},
+  };
+  for (const Spelling& s : candidates) {
+    if (!s.source.empty() && s.source != specified.source && readable_candidate(s.source)) return s;
+  }
+  return specified;
+}
+
+}  // namespace
+
+FileNames find_files(const std::string& arg, const std::string& output_dir) {
+  const Spelling s = choose_spelling(arg);
+  FileNames f{s.source, s.base + ".kmr", "proto.kmi"};
+  if (!output_dir.empty()) {
+    // The output folder takes both files, the main one under the last part
+    // of the base name.
+    const std::filesystem::path dir(output_dir);
+    f.main = (dir / std::filesystem::path(s.base).filename()).string() + ".kmr";
+    f.proto = (dir / f.proto).string();
+  }
+  return f;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace quv

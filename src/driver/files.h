@@ -1,0 +1,22 @@
+// The names of the three files of a run on disk.
+#pragma once
+
+#include <string>
+
+namespace quv {
+
+struct FileNames {
+  std::string source;  // the game, e.g. spiel.adv
+  std::string main;    // its translation, e.g. spiel.kmr
+  std::string proto;   // the prototype file, proto.kmi
+};
+
+// The files for the game named "arg" (as typed on the command line), with
+// both output files in "output_dir" unless it is empty. Looks at the file
+// system to choose among the spellings of the source's name.
+FileNames find_files(const std::string& arg, const std::string& output_dir);
+
+// Whether "path" names a directory (which cannot be read as a source).
+bool is_directory(const std::string& path);
+
+}  // namespace quv
