@@ -43,6 +43,30 @@ void console_line(OutFile& console, bool utf8, std::string_view utf8_text) {
   console.line(utf8 ? std::string(utf8_text) : to_cp437(utf8_text));
 }
 
+bool locale_name_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = nullptr;
+  for (const char* v : {lc_all, lc_ctype, lang}) {
+    if (v != nullptr && *v != '\0') {
+      name = v;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  // language[_territory][.codeset][@modifier]; the code set is compared as
+  // the C library does, in lower case and without punctuation.
+  std::string_view n(name);
+  const std::size_t dot = n.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = n.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string normal;
+  for (char ch : codeset) {
+    if (ch >= 'A' && ch <= 'Z') normal.push_back(static_cast<char>(ch + 32));
+    else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) normal.push_back(ch);
+  }
+  return normal == "utf8";
+}
+
 void console_message(Context& c, std::string_view utf8_text) {
   console_line(c.console, c.console_utf8, utf8_text);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <clocale>
 #include <fstream>
@@ -89,12 +90,15 @@ std::string progress_line(std::string_view source_name, std::string_view main_na
   return s;
 }
 
-// The console is UTF-8 when the user's locale says so; otherwise messages
-// keep their code page 437 bytes.
+// The console is UTF-8 when the user's locale says so, by its character set
+// or, where that locale is not installed (common in containers), by its
+// name; otherwise messages keep their code page 437 bytes.
 bool console_is_utf8() {
-  if (std::setlocale(LC_ALL, "") == nullptr) return false;
-  std::string_view cs = nl_langinfo(CODESET);
-  return cs == "UTF-8" || cs == "utf8" || cs == "UTF8";
+  if (std::setlocale(LC_ALL, "") != nullptr) {
+    std::string_view cs = nl_langinfo(CODESET);
+    if (cs == "UTF-8" || cs == "utf8" || cs == "UTF8") return true;
+  }
+  return locale_name_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 // Names the file whose stream failed in an I/O error report; empty when

@@ -41,10 +41,12 @@ class Program : public ::testing::Test {
   }
   bool exists(const std::string& name) { return fs::exists(dir_ / name); }
 
-  // Runs quv with "args" (already shell-quoted); returns the exit code and
-  // leaves the console in console_.
-  int run(const std::string& args, const std::string& locale = "C") {
-    const std::string cmd = "cd '" + dir_.string() + "' && LC_ALL=" + locale + " '" + QUV_BINARY + "' " +
+  // Runs quv with "args" (already shell-quoted) and the locale variables
+  // of "locale" alone; returns the exit code and leaves the console in
+  // console_.
+  int run(const std::string& args, const std::string& locale = "LC_ALL=C") {
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG " + locale +
+                            " '" + QUV_BINARY + "' " +
                             args + " > '" + (dir_ / "..console").string() + "' 2>&1";
     int status = std::system(cmd.c_str());
     console_ = get("..console");
@@ -216,9 +218,23 @@ TEST_F(Program, IoErrorsNameTheirFile) {
 
 TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {
   put("spiel.adv", "flagge x ?\r\n");
-  EXPECT_EQ(run("spiel", "C.UTF-8"), 0);
-  EXPECT_EQ(console_, kBanner + "Übersetze spiel.adv nach spiel.kmr\r\n"
-                                "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ?\r\nFertig.\r\n\r\n");
+  const std::string utf8 = kBanner + "Übersetze spiel.adv nach spiel.kmr\r\n"
+                           "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ?\r\nFertig.\r\n\r\n";
+  const std::string cp437 = kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+                            "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ?\r\nFertig.\r\n\r\n";
+  // An installed UTF-8 locale, and the name of one that is not installed;
+  // LC_ALL before LC_CTYPE before LANG.
+  for (std::string locale : {"LC_ALL=C.UTF-8", "LANG=xx_YY.UTF-8", "LC_CTYPE=xx_YY.utf8 LANG=C",
+                             "LC_ALL=xx_YY.UTF-8 LC_CTYPE=C"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(run("spiel", locale), 0);
+    EXPECT_EQ(console_, utf8);
+  }
+  for (std::string locale : {"", "LC_ALL=C", "LC_ALL=C LANG=xx_YY.UTF-8", "LANG=xx_YY.ISO-8859-1"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(run("spiel", locale), 0);
+    EXPECT_EQ(console_, cp437);
+  }
 }
 
 // The in-memory translation, for what needs no files.
