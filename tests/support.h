@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "context.h"
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv::test {
 

@@ -13,7 +13,7 @@
 #include "output/chunks.h"
 #include "scanner/scanner.h"
 #include "texts/texts.h"
-#include "scanner/keyword_index.h"
+#include "util/keyword_index.h"
 
 namespace quv {
 

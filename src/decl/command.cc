@@ -11,8 +11,8 @@
 #include "context.h"
 #include "decl/decl.h"
 #include "decl/name_list.h"
-#include "output/latin1.h"
 #include "texts/texts.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

@@ -12,9 +12,9 @@
 #include "context.h"
 #include "decl/decl.h"
 #include "decl/name_list.h"
-#include "output/latin1.h"
 #include "texts/texts.h"
-#include "scanner/keyword_index.h"
+#include "util/keyword_index.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

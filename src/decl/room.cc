@@ -11,9 +11,9 @@
 #include "code/code.h"
 #include "context.h"
 #include "decl/decl.h"
-#include "output/latin1.h"
 #include "texts/texts.h"
-#include "scanner/keyword_index.h"
+#include "util/keyword_index.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

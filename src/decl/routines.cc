@@ -9,10 +9,10 @@
 #include "decl/decl.h"
 #include "names/name_table.h"
 #include "output/chunks.h"
-#include "output/latin1.h"
 #include "output/outfile.h"
 #include "scanner/scanner.h"
 #include "texts/texts.h"
+#include "util/latin1.h"
 
 namespace quv {
 

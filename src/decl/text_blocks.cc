@@ -7,10 +7,10 @@
 #include "context.h"
 #include "decl/decl.h"
 #include "output/chunks.h"
-#include "output/latin1.h"
 #include "output/outfile.h"
 #include "scanner/scanner.h"
 #include "texts/texts.h"
+#include "util/latin1.h"
 
 namespace quv {
 

@@ -17,8 +17,8 @@
 #include "driver/console.h"
 #include "driver/files.h"
 #include "driver/options.h"
-#include "output/latin1.h"
-#include "scanner/keyword_index.h"
+#include "util/keyword_index.h"
+#include "util/latin1.h"
 
 namespace quv {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "context.h"
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

@@ -3,7 +3,7 @@
 // capitalised; "nicht_unterstützt" marks a name without equivalent.
 #include "context.h"
 #include "names/name_table.h"
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

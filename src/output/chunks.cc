@@ -9,7 +9,7 @@
 #endif
 
 #include "context.h"
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "context.h"
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "code/code.h"
 #include "context.h"
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 namespace {

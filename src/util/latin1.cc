@@ -1,4 +1,4 @@
-#include "output/latin1.h"
+#include "util/latin1.h"
 
 namespace quv {
 
