@@ -37,32 +37,19 @@ struct Context {
   ChunkBuffer chunks;
 };
 
-// The chunk appends run for nearly every byte a translator produces, so
-// they are inline; the buffer grows by doubling, out of line.
-inline void append_byte(Context& c, uint8_t b) {
-  ChunkBuffer& cb = c.chunks;
-  if (cb.chunk_pos >= cb.bytes.size()) [[unlikely]] grow_chunk_buffer(c, 1);
-  cb.bytes[cb.chunk_pos++] = static_cast<char>(b);
-}
+// The translators append to the chunk buffer of their context.
+inline void append_byte(Context& c, uint8_t b) { c.chunks.append_byte(b); }
+inline void append_text(Context& c, std::string_view s) { c.chunks.append_text(s); }
+inline void take_back_byte(Context& c) { c.chunks.take_back_byte(); }
 
-inline void append_text(Context& c, std::string_view s) {
-  if (s.empty()) return;  // an empty view may carry no pointer at all
-  ChunkBuffer& cb = c.chunks;
-  if (s.size() > cb.bytes.size() - cb.chunk_pos) [[unlikely]] grow_chunk_buffer(c, s.size());
-  std::memmove(cb.bytes.data() + cb.chunk_pos, s.data(), s.size());
-  cb.chunk_pos += s.size();
-}
-
-// Tokens are read many times per line by every translator, so the lookup
-// under the absent-token rule is inline.
-inline const Token& token(const Context& c, int i) {
-  const TokenLine& l = c.scanner.line;
-  if (i >= 1 && i <= MAIN_TOKENS) return i <= l.main_count ? l.slot[i] : ABSENT_TOKEN;
-  if (i >= NESTED_FIRST && i <= NESTED_LAST) return i <= l.nested_count ? l.slot[i] : ABSENT_TOKEN;
-  return ABSENT_TOKEN;
-}
-
+// The current line's tokens as the translators read them (see TokenLine).
+inline const Token& token(const Context& c, int i) { return c.scanner.line.token(i); }
+inline std::string_view token_text(const Context& c, int i) { return token(c, i).text; }
+inline bool is_text(const Context& c, int i) { return token(c, i).kind == TOKEN_TEXT; }
+inline SourcePos token_pos(const Context& c, int i) { return token(c, i).pos; }
+// The number of tokens of the last main scan (a nested scan leaves it).
 inline int token_count(const Context& c) { return c.scanner.line.main_count; }
+// The index of the last token of the last nested scan: 64 plus its tokens.
 inline int nested_count(const Context& c) { return c.scanner.line.nested_count; }
 
 // Writes one console message, given in UTF-8, in the console's code page.

@@ -13,14 +13,7 @@
 
 namespace quv {
 
-void grow_chunk_buffer(Context& c, std::size_t n) {
-  std::string& bytes = c.chunks.bytes;
-  bytes.resize(std::max(bytes.size() * 2, c.chunks.chunk_pos + n) + 64);
-}
-
-void take_back_byte(Context& c) {
-  if (c.chunks.chunk_pos > 1) --c.chunks.chunk_pos;
-}
+void ChunkBuffer::grow(std::size_t n) { bytes.resize(std::max(bytes.size() * 2, chunk_pos + n) + 64); }
 
 namespace {
 

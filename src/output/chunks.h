@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,15 +34,27 @@ constexpr std::size_t INDENT_MAX_BLANKS = 4 * INDENT_MAX_LEVEL;
 struct ChunkBuffer {
   std::string bytes = std::string(1, '\0');
   std::size_t chunk_pos = 1;  // next free index
-};
 
-// Append at chunk_pos, growing the buffer; inline, in context.h.
-void append_byte(Context& c, uint8_t b);
-void append_text(Context& c, std::string_view s);
-// Makes room for n more bytes at chunk_pos; the appends call it when full.
-void grow_chunk_buffer(Context& c, std::size_t n);
-// Takes back the last byte appended (an indentation byte before a "}").
-void take_back_byte(Context& c);
+  // Append at chunk_pos. They run for nearly every byte a translator
+  // produces, so they are inline; the buffer grows by doubling, out of line.
+  void append_byte(uint8_t b) {
+    if (chunk_pos >= bytes.size()) [[unlikely]] grow(1);
+    bytes[chunk_pos++] = static_cast<char>(b);
+  }
+  void append_text(std::string_view s) {
+    if (s.empty()) return;  // an empty view may carry no pointer at all
+    if (s.size() > bytes.size() - chunk_pos) [[unlikely]] grow(s.size());
+    std::memmove(bytes.data() + chunk_pos, s.data(), s.size());
+    chunk_pos += s.size();
+  }
+  // Takes back the last byte appended (an indentation byte before a "}");
+  // never the unused byte at index 0.
+  void take_back_byte() {
+    if (chunk_pos > 1) --chunk_pos;
+  }
+  // Makes room for n more bytes at chunk_pos.
+  void grow(std::size_t n);
+};
 
 // Writes the chunk that begins at "start" (never 0) into "file": the first
 // line at "level" with "prefix", later lines at level + hanging_indent.

@@ -41,10 +41,22 @@ constexpr int NESTED_FIRST = 65;  // slots 65..80 for a nested scan
 constexpr int NESTED_LAST = 80;
 constexpr int TEXT_POOL_SIZE = 4096;
 
+// The token that every absent slot reads as: empty, of kind TOKEN_NONE.
+extern const Token ABSENT_TOKEN;
+
 struct TokenLine {
   Token slot[NESTED_LAST + 1];
   int main_count = 0;                 // slots 1..main_count hold the last main scan
   int nested_count = NESTED_FIRST - 1; // slots 65..nested_count hold the last nested scan
+
+  // Token i under the absent-token rule: a slot beyond the last scan that
+  // filled it reads as ABSENT_TOKEN, whatever an earlier scan left there.
+  // Translators read tokens many times per line, so this is inline.
+  const Token& token(int i) const {
+    if (i >= 1 && i <= MAIN_TOKENS) return i <= main_count ? slot[i] : ABSENT_TOKEN;
+    if (i >= NESTED_FIRST && i <= NESTED_LAST) return i <= nested_count ? slot[i] : ABSENT_TOKEN;
+    return ABSENT_TOKEN;
+  }
 };
 
 // The contents of the quoted texts of the current main line (and of the
@@ -149,19 +161,6 @@ void scan_line(Context& c);
 // The tokens carry the position of the main line's quoted text that holds
 // "text" (0/0 if none does).
 void scan_nested(Context& c, std::string_view text);
-
-// The token that every absent slot reads as: empty, of kind TOKEN_NONE.
-extern const Token ABSENT_TOKEN;
-// Token i under the absent-token rule: a slot beyond the last scan that
-// filled it reads as ABSENT_TOKEN.
-inline const Token& token(const Context& c, int i);  // defined in context.h
-inline std::string_view token_text(const Context& c, int i) { return token(c, i).text; }
-inline bool is_text(const Context& c, int i) { return token(c, i).kind == TOKEN_TEXT; }
-inline SourcePos token_pos(const Context& c, int i) { return token(c, i).pos; }
-// The number of tokens of the last main scan (a nested scan leaves it).
-inline int token_count(const Context& c);  // defined in context.h
-// The index of the last token of the last nested scan: 64 plus its tokens.
-inline int nested_count(const Context& c);  // defined in context.h
 
 // The contents of the pool text that starts at "offset" (up to its byte 0).
 std::string_view pool_text(const Context& c, uint32_t offset);
