@@ -35,6 +35,5 @@ std::string_view state_phrase(StateCode code);
 
 int32_t parse_number(std::string_view text);
 std::string format_number(int32_t value);
-std::string indent_tabs(int count);
 
 }  // namespace quv

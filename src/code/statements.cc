@@ -14,8 +14,6 @@
 
 namespace quv {
 
-std::string indent_tabs(int count) { return std::string(count, static_cast<char>(CHUNK_INDENT)); }
-
 namespace {
 
 struct StatementState {

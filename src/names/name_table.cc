@@ -8,7 +8,6 @@
 namespace quv {
 namespace {
 
-constexpr std::string_view UNSUPPORTED = "nicht_unterstützt"_l1;
 constexpr std::size_t FIRST_SLOTS = 1024;
 
 std::string_view cut(std::string_view s) { return s.substr(0, NAME_LENGTH); }
@@ -138,12 +137,6 @@ void capitalise(char* p, std::size_t n) {
 }
 
 }  // namespace
-
-unsigned name_hash(std::string_view name) {
-  uint16_t sum = 0;
-  for (unsigned char b : cut(name)) sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(b * 30011u));
-  return sum & 511u;
-}
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind) {
   NameTable& t = c.names;

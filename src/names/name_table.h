@@ -9,9 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "util/latin1.h"
+
 namespace quv {
 
 struct Context;
+
+// The target of a source name for which the target system has no
+// equivalent; translate_name writes it with "_" and the source name behind.
+constexpr std::string_view UNSUPPORTED = "nicht_unterstützt"_l1;
 
 enum NameKind : uint8_t {
   KIND_NONE = 0,
@@ -49,9 +55,6 @@ struct NameTable {
 
   std::size_t size() const { return count; }
 };
-
-// The bucket number of the original 512-bucket table (kept for its values).
-unsigned name_hash(std::string_view name);
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind);
 // The registered target of a name, or the empty text; valid until the name

@@ -15,7 +15,6 @@ struct Predefined {
 };
 
 constexpr std::string_view SAME = {};
-constexpr std::string_view UNSUPPORTED = "nicht_unterstützt"_l1;
 
 constexpr Predefined kPredefined[] = {
     // The player and the actor.

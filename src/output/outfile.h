@@ -28,16 +28,11 @@ class OutFile {
   // "*os" must remain live while this OutFile is in use; nullptr means the
   // file is not open (every write then fails with an I/O error).
   explicit OutFile(std::ostream* os = nullptr) : os_(os) {}
-  void attach(std::ostream* os) { os_ = os; }
 
   void write(std::string_view s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
     size_ += s.size();
     if (size_ >= kFlushAt) flush();
-  }
-  void put(char c) {
-    *room(1) = c;
-    if (++size_ >= kFlushAt) flush();
   }
   void end_line() {
     char* p = room(2);

@@ -250,8 +250,6 @@ TEST(Numbers, ParseAndFormat) {
   EXPECT_EQ(format_number(-1), "-1");
   EXPECT_EQ(format_number(256), "256");
   EXPECT_EQ(format_number(-2147483647 - 1), "-2147483648");
-  EXPECT_EQ(indent_tabs(0), "");
-  EXPECT_EQ(indent_tabs(3), "\t\t\t");
 }
 
 }  // namespace

@@ -10,15 +10,6 @@ namespace {
 
 using test::TestContext;
 
-TEST(NameTable, HashValues) {
-  EXPECT_EQ(name_hash("ich"), 252u);
-  EXPECT_EQ(name_hash("du"), 259u);
-  EXPECT_EQ(name_hash("raum"), 439u);
-  EXPECT_EQ(name_hash("n"), 346u);
-  EXPECT_EQ(name_hash(""), 0u);
-  EXPECT_EQ(name_hash(std::string(36, 'a') + "x"), name_hash(std::string(36, 'a')));
-}
-
 TEST(NameTable, CapitalisationOfNamesWithoutEntry) {
   TestContext tc("", false);
   struct Case {

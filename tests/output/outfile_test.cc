@@ -19,7 +19,7 @@ TEST(OutFile, LargeOutputArrivesWhole) {
     switch (k % 4) {
       case 0: f.write(word); expected += word; break;
       case 1: f.line(word); expected += word + "\r\n"; break;
-      case 2: f.put('#'); expected += '#'; break;
+      case 2: f.write("#"); expected += '#'; break;
       default: f.end_line(); expected += "\r\n"; break;
     }
   }
