@@ -17,6 +17,7 @@
 #include "driver/console.h"
 #include "driver/files.h"
 #include "driver/options.h"
+#include "util/abort.h"
 #include "util/keyword_index.h"
 #include "util/latin1.h"
 

@@ -9,19 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "util/abort.h"
+
 namespace quv {
-
-// Thrown to end the translation at once: an I/O error or the text pool
-// overflow. The driver turns it into the console report and the exit code.
-struct Abort {
-  int exit_code;
-  std::string report;  // console line to write (UTF-8 source text), or empty
-};
-
-// The Abort for a failed file or console operation with the system's error
-// number (EIO when the system gave none); the report names "file" unless it
-// is empty.
-Abort io_error(int error_number, std::string_view file = {});
 
 class OutFile {
  public:

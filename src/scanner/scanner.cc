@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "context.h"
+#include "util/abort.h"
 #include "util/latin1.h"
 
 namespace quv {
