@@ -28,5 +28,6 @@ cp "$src/examples/schatz.adv" "$work/game/"
 (cd "$work/game" && LC_ALL=C "$quv" schatz >/dev/null)
 cmp "$work/game/schatz.kmr" "$src/examples/schatz.kmr"
 cmp "$work/game/proto.kmi" "$src/examples/proto.kmi"
-MANWIDTH=80 man -l "$work/root/usr/share/man/man1/quv.1" 2>/dev/null | grep -q -- '--output-dir'
+MANWIDTH=80 man -l "$work/root/usr/share/man/man1/quv.1" > "$work/man.txt" 2>/dev/null
+grep -q -- '--output-dir' "$work/man.txt"
 echo "package check passed"
