@@ -1,8 +1,14 @@
 #include "scanner/scanner.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "context.h"
 #include "util/abort.h"
@@ -89,16 +95,24 @@ constexpr ByteTable kBytes;
 constexpr std::string_view kTextTokenText = "'...'";
 constexpr std::string_view kEndLine = "#end";
 
-// Appends the text that an identifier character adds to a word: lower
-// case, umlauts and "ß" spelled out, so keywords compare as plain ASCII.
-void normalize_char(std::string& word, unsigned char ch) {
+// The text that an identifier character adds to a word: lower case,
+// umlauts and "ß" spelled out, so keywords compare as plain ASCII.
+std::string_view normalized(unsigned char ch) {
   switch (ch) {
-    case 196: case 228: word += "ae"; return;
-    case 214: case 246: word += "oe"; return;
-    case 220: case 252: word += "ue"; return;
-    case 223: word += "ss"; return;
-    default: word.push_back(kLower.of[ch]);
+    case 196: case 228: return "ae";
+    case 214: case 246: return "oe";
+    case 220: case 252: return "ue";
+    case 223: return "ss";
+    default: return std::string_view(&kLower.of[ch], 1);
   }
+}
+void normalize_char(std::string& word, unsigned char ch) { word += normalized(ch); }
+// Writes it at w[at] (room for two bytes) and returns the position after it.
+std::size_t normalize_char(char* w, std::size_t at, unsigned char ch) {
+  const std::string_view t = normalized(ch);
+  w[at] = t[0];
+  if (t.size() == 2) w[at + 1] = t[1];
+  return at + t.size();
 }
 
 void warn_bad_char(Context& c, unsigned char ch) {
@@ -120,6 +134,75 @@ struct LineStopTable {
   }
 };
 constexpr LineStopTable kLineStop;
+
+// The position of the first line stop in data[i, end), or end. Lines are
+// searched sixteen bytes at a time where the processor allows it.
+std::size_t find_line_stop(const char* data, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1A');
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+                                      _mm_cmpeq_epi8(x, eof));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop))) return i + std::countr_zero(m);
+  }
+#endif
+  while (i < end && !kLineStop.of[static_cast<unsigned char>(data[i])]) ++i;
+  return i;
+}
+
+// The identifier characters below 128 are "0" to "9", "A" to "Z", "a" to
+// "z", "#", "%" and "_". Most words consist of them alone, and for them
+// lower case is the whole normalisation.
+#if defined(__SSE2__)
+// A mask of the bytes of x that lie in [lo, hi]; bytes from 128 up never do.
+__m128i in_range(__m128i x, char lo, char hi) {
+  return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                       _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(hi + 1))));
+}
+__m128i ascii_identifier_mask(__m128i x) {
+  const __m128i letter = in_range(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z');
+  const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
+                                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('%'))),
+                                     _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+  return _mm_or_si128(_mm_or_si128(letter, in_range(x, '0', '9')), marks);
+}
+__m128i ascii_lower(__m128i x) {
+  return _mm_add_epi8(x, _mm_and_si128(in_range(x, 'A', 'Z'), _mm_set1_epi8(0x20)));
+}
+#endif
+
+// The tokenizer reads its line from a copy followed by this many bytes 0,
+// so that it may look at sixteen bytes at once wherever it stands.
+constexpr std::size_t kLinePad = 16;
+
+// The end of the run of ASCII identifier characters that starts at u[i];
+// the padding ends every run.
+std::size_t ascii_word_end(const unsigned char* u, std::size_t i) {
+#if defined(__SSE2__)
+  for (;; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ascii_identifier_mask(x))) & 0xFFFFu;
+    if (other != 0) return i + std::countr_zero(other);
+  }
+#else
+  while (u[i] < 128 && is_identifier(u[i])) ++i;
+  return i;
+#endif
+}
+
+// Writes the n bytes at u, lower-cased, to p; up to 15 bytes after them
+// may be written too, from the bytes after u[n - 1].
+void copy_lower(char* p, const unsigned char* u, std::size_t n) {
+#if defined(__SSE2__)
+  for (std::size_t k = 0; k < n; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), ascii_lower(x));
+  }
+#else
+  for (std::size_t k = 0; k < n; ++k) p[k] = kLower.of[u[k]];
+#endif
+}
 
 }  // namespace
 
@@ -146,7 +229,11 @@ struct LineScan {
   bool last_dropped = false;
   uint32_t text_start = 0;  // pool position where the open text began
   unsigned char prev = ' '; // the character before the current one
-  std::string& words;       // where this scan's words are written
+  // Where this scan's words are written: words[0, wpos) hold them. The
+  // buffer only grows, so that a word is written in place without the
+  // string filling its room first.
+  std::string& words;
+  std::size_t wpos = 0;
   Scanner::Segment seg;     // the line being tokenized
   SourcePos nested_pos;     // the position of every token of a nested scan
   uint32_t word_start[NESTED_LAST + 1];
@@ -184,7 +271,7 @@ bool LineScan::new_token(TokenKind kind, std::size_t i) {
   t.offset = s.pool.pos;
   t.pos = pos_at(i);
   if (kind == TOKEN_WORD) {
-    word_start[j] = static_cast<uint32_t>(words.size());
+    word_start[j] = static_cast<uint32_t>(wpos);
     word_len[j] = 0;
   }
   return true;
@@ -237,29 +324,37 @@ std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::si
 // The whole run of identifier characters from position i is one word.
 std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_t n) {
   if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD, i);
-  std::size_t e = i + 1;
-  unsigned bits = u[i];
-  while (e < n && is_identifier(u[e])) bits |= u[e++];
+  // An ASCII start, lower-cased as it is copied, then, from the first
+  // German letter on, the rest character by character.
+  const std::size_t a = ascii_word_end(u, i);
+  std::size_t e = a;
+  while (e < n && is_identifier(u[e])) ++e;
   prev = u[e - 1];
-  std::string& w = word_open ? words : s.dropped_;
-  if (bits < 128) {
-    // Plain ASCII: lower case alone normalises it.
-    const std::size_t old = w.size(), len = e - i;
-    w.resize(old + len);
-    char* p = w.data() + old;
-    for (std::size_t k = 0; k < len; ++k) p[k] = kLower.of[u[i + k]];
-  } else {
-    for (std::size_t k = i; k < e; ++k) normalize_char(w, u[k]);
+  if (!word_open) {
+    for (std::size_t k = i; k < e; ++k) normalize_char(s.dropped_, u[k]);
+    return e;
   }
-  if (word_open) word_len[j] = static_cast<uint32_t>(words.size()) - word_start[j];
+  // tokenize made room for two bytes per character of the line and for
+  // what copy_lower writes beyond.
+  char* w = words.data();
+  copy_lower(w + wpos, u + i, a - i);
+  wpos += a - i;
+  for (std::size_t k = a; k < e; ++k) wpos = normalize_char(w, wpos, u[k]);
+  word_len[j] = static_cast<uint32_t>(wpos - word_start[j]);
   return e;
 }
 
 // Splits one line (already decoded) into tokens, from the state that the
 // line before it left.
 void LineScan::tokenize(std::string_view line) {
-  const unsigned char* const u = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
+  std::string& copy = s.padded_;
+  if (copy.size() < n + kLinePad) copy.resize(std::max(2 * copy.size(), n + kLinePad));
+  if (n > 0) std::memcpy(copy.data(), line.data(), n);
+  std::memset(copy.data() + n, 0, kLinePad);
+  const unsigned char* const u = reinterpret_cast<const unsigned char*>(copy.data());
+  const std::size_t room = wpos + 2 * n + kLinePad;
+  if (words.size() < room) words.resize(std::max(2 * words.size(), room));
   // A word never continues across joined lines: the first character of a
   // line that is a letter starts a token of its own.
   if (n > 0 && !in_text && !in_comment && is_identifier(u[0])) prev = ' ';
@@ -428,8 +523,7 @@ bool LineReader::next(std::string_view& line) {
   }
   std::size_t i = pos_;  // bytes before i are known to be no line stop
   for (;;) {
-    const char* data = buf_.data();
-    while (i < end_ && !kLineStop.of[static_cast<unsigned char>(data[i])]) ++i;
+    i = find_line_stop(buf_.data(), i, end_);
     if (i < end_) break;
     const std::size_t searched = i - pos_;
     if (!fill()) {
@@ -496,9 +590,9 @@ void TextPool::append(const char* p, std::size_t n) {
 std::string_view TextPool::text_at(uint32_t offset) const {
   if (offset >= TEXT_POOL_SIZE) return {};
   const char* p = bytes + offset;
-  std::size_t n = 0;
-  while (offset + n < pos && p[n] != '\0') ++n;
-  return std::string_view(p, n);
+  if (offset >= pos) return std::string_view(p, 0);
+  const void* z = std::memchr(p, '\0', pos - offset);
+  return std::string_view(p, z ? static_cast<std::size_t>(static_cast<const char*>(z) - p) : pos - offset);
 }
 
 const Token ABSENT_TOKEN{};
@@ -521,14 +615,12 @@ void scan_line(Context& c) {
   s.pool.pos = 0;
   s.at_end_of_file = at_end;
   s.logical_line_ = first.line;
-  s.words_.clear();
   LineScan scan(c, false);
   scan.run(first);
 }
 
 void scan_nested(Context& c, std::string_view text) {
   Scanner& s = c.scanner;
-  s.nested_words_.clear();
   LineScan scan(c, true);
   // An insertion comes from a quoted text of the main line: its tokens
   // stand where that text stands.

@@ -147,8 +147,9 @@ class Scanner {
   Segment rest_at_;          // where rest_ lies in the source
   uint32_t logical_line_ = 0;
   std::string decoded_;      // decode's output when it converts
-  std::string words_;        // normalised words of the main line
-  std::string nested_words_; // normalised words of the nested line
+  std::string padded_;       // the line being tokenized, with bytes 0 after it
+  std::string words_;        // normalised words of the main line, at its start
+  std::string nested_words_; // normalised words of the nested line, at its start
   std::string dropped_;      // the last word met beyond the slots
 };
 
