@@ -11,6 +11,7 @@
 #include "output/chunks.h"
 #include "output/outfile.h"
 #include "scanner/scanner.h"
+#include "warnings/warnings.h"
 
 namespace quv {
 
@@ -35,12 +36,17 @@ struct Context {
 
   NameTable names;
   ChunkBuffer chunks;
+  Warnings warnings;
 };
 
 // The translators append to the chunk buffer of their context.
 inline void append_byte(Context& c, uint8_t b) { c.chunks.append_byte(b); }
 inline void append_text(Context& c, std::string_view s) { c.chunks.append_text(s); }
 inline void take_back_byte(Context& c) { c.chunks.take_back_byte(); }
+
+// Report points that must compute something first (a hint, a lookup) ask
+// this before they do.
+inline bool reporting(const Context& c) { return c.warnings.on; }
 
 // The current line's tokens as the translators read them (see TokenLine).
 inline const Token& token(const Context& c, int i) { return c.scanner.line.token(i); }

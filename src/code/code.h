@@ -25,6 +25,9 @@ void translate_statements(Context& c);
 // The one-line statement "keyword" with its arguments from "index" on,
 // ended by CHUNK_NEWLINE; false, with nothing appended, for any other word.
 bool translate_simple_statement(Context& c, std::string_view keyword, int& index);
+// The statement keyword nearest to a word that is none, for a hint; empty
+// if none is close.
+std::string_view closest_statement_keyword(std::string_view word);
 
 // State words: "offen" 2, "geschlossen" 3, "abgeschlossen" 4, "ein" 5,
 // "aus" 6, every other word 0.

@@ -49,6 +49,13 @@ bool in_line(const Context& c, int i) { return i <= token_count(c); }
 
 void append_reference(Context& c, int& i) { append_text(c, translate_reference(c, i)); }
 
+// A reference that must name something the game declares; one with a
+// member ("raum . mutterobj") names a relative and is left alone.
+void note_reference(Context& c, NameUse use, int i) {
+  if (reporting(c) && token(c, i).kind == TOKEN_WORD && token_text(c, i + 1) != ".")
+    note_use(c, use, token_pos(c, i), token_text(c, i));
+}
+
 // Skips the word at "i" if it is "word".
 void skip_word(const Context& c, int& i, std::string_view word) {
   if (token_text(c, i) == word) ++i;
@@ -82,6 +89,7 @@ void go_to(Context& c, int& i, const Statement&) {
   skip_word(c, i, "in");
   skip_word(c, i, "auf");
   append_text(c, "gehe_Zu(");
+  note_reference(c, USE_GO_TO, i);
   append_reference(c, i);
   append_text(c, ");");
 }
@@ -97,6 +105,7 @@ void attribute_statement(Context& c, int& i, const Statement& s) {
 
 // ausf NAME / ausf R1 R2 ...
 void call_statement(Context& c, int& i, const Statement&) {
+  note_reference(c, USE_ROUTINE, i);
   if (i >= token_count(c)) {
     append_name(c, token_text(c, i));
     append_text(c, "();");
@@ -195,10 +204,12 @@ void local_statement(Context& c, int& i, const Statement&) {
 // objnach R1 [in] [auf] R2
 void move_object(Context& c, int& i, const Statement&) {
   append_text(c, "verschiebe ");
+  note_reference(c, USE_MOVE, i);
   append_reference(c, i);
   skip_word(c, i, "in");
   skip_word(c, i, "auf");
   append_text(c, " nach ");
+  note_reference(c, USE_MOVE, i);
   append_reference(c, i);
   append_byte(c, ';');
 }
@@ -264,6 +275,17 @@ const Statement* find_statement(std::string_view w) {
 }
 
 }  // namespace
+
+std::string_view closest_statement_keyword(std::string_view word) {
+  // The statements that open or close a block, which the statement
+  // translator takes itself.
+  static constexpr std::string_view kBlockWords[] = {
+      "wenn", "bed", "solange", "wiederhole", "bis", "schleife", "sonst", "ende", "jenach", "endeausf"};
+  std::string_view block = closest_word(word, kBlockWords, [](std::string_view w) { return w; });
+  std::string_view simple = closest_word(word, kStatements, [](const Statement& k) { return k.keyword; });
+  if (block.empty() || simple.empty()) return block.empty() ? simple : block;
+  return edit_distance(word, simple, 2) < edit_distance(word, block, 2) ? simple : block;
+}
 
 bool translate_simple_statement(Context& c, std::string_view keyword, int& index) {
   const Statement* s = find_statement(keyword);

@@ -19,6 +19,8 @@ namespace {
 struct StatementState {
   int index = 1;
   int level = 0;
+  int open_blocks = 0;       // blocks opened and not yet ended: only for the warnings
+  SourcePos start;           // the line that opened the code: only for the warnings
   bool same_line = false;    // the next statement starts at "index" of this line
   bool first_label = true;   // no label line yet since the start or the last "jenach"
 };
@@ -29,6 +31,7 @@ bool next_line(Context& c, StatementState& s) {
   scan_line(c);
   s.index = 1;
   if (!c.scanner.at_end_of_file) return true;
+  report(c, WARN_CODE_UNCLOSED, s.start);
   append_byte(c, CHUNK_END);
   c.scanner.repeat_line = true;
   return false;
@@ -83,6 +86,7 @@ bool if_statement(Context& c, StatementState& s) {
     append_text(c, " {");
     newline(c);
     ++s.level;
+    ++s.open_blocks;
     return true;
   }
   // A single statement at the same level: the rest of the line, or the next.
@@ -113,6 +117,7 @@ bool guard_statement(Context& c, StatementState& s) {
   else append_byte(c, ';');
   newline(c);
   if (at_end) {
+    report(c, WARN_CODE_UNCLOSED, s.start);
     append_byte(c, CHUNK_END);
     c.scanner.repeat_line = true;
     return false;
@@ -153,12 +158,27 @@ void loop_statement(Context& c, StatementState& s) {
     append_text(c, ") ");
   }
   ++s.level;
+  ++s.open_blocks;
   append_byte(c, '{');
   newline(c);
 }
 
+// An "ende", "sonst" or "bis" that no block is open for.
+void count_closing(Context& c, StatementState& s, bool closes) {
+  if (s.open_blocks == 0) {
+    report(c, WARN_BLOCK_NOT_OPEN, token_pos(c, s.index - 1), token_text(c, s.index - 1));
+    return;
+  }
+  if (closes) --s.open_blocks;
+}
+
 // The line comment for a statement that has no translation.
 void unrecognised(Context& c, StatementState& s) {
+  if (reporting(c)) {
+    std::string_view keyword = token_text(c, s.index - 1);
+    std::string_view hint = token(c, s.index - 1).kind == TOKEN_WORD ? closest_statement_keyword(keyword) : "";
+    report(c, WARN_STATEMENT_COMMENTED, token_pos(c, s.index - 1), keyword, hint);
+  }
   append_text(c, "//");
   for (int i = s.index - 1; i <= token_count(c); ++i) {
     append_byte(c, ' ');
@@ -172,6 +192,7 @@ void unrecognised(Context& c, StatementState& s) {
 // ausf / statement lines / endeausf
 void translate_statements(Context& c) {
   StatementState s;
+  s.start = token_pos(c, 1);
   for (;;) {
     if (s.same_line) s.same_line = false;
     else if (!next_line(c, s)) return;
@@ -193,11 +214,14 @@ void translate_statements(Context& c) {
       append_text(c, ") {");
       newline(c);
       ++s.level;
+      ++s.open_blocks;
     } else if (keyword == "wiederhole") {  // wiederhole / bis ( ... )
       append_text(c, "wiederhole {");
       newline(c);
       ++s.level;
+      ++s.open_blocks;
     } else if (keyword == "bis") {
+      count_closing(c, s, true);
       close_block(c, s);
       append_text(c, "} bis (");
       translate_condition(c, s.index, false);
@@ -206,10 +230,12 @@ void translate_statements(Context& c) {
     } else if (keyword == "schleife") {
       loop_statement(c, s);
     } else if (keyword == "sonst") {
+      count_closing(c, s, false);
       step_out(c, s.level);
       append_text(c, "} sonst {");
       newline(c);
     } else if (keyword == "ende") {
+      count_closing(c, s, true);
       close_block(c, s);
       append_byte(c, '}');
       newline(c);
@@ -219,6 +245,7 @@ void translate_statements(Context& c) {
       append_text(c, ") {");
       newline(c);
       s.first_label = true;
+      ++s.open_blocks;
     } else if (keyword == "endeausf") {
       append_byte(c, CHUNK_END);
       return;

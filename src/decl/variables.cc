@@ -6,7 +6,7 @@
 namespace quv {
 namespace {
 
-std::string tn(const Context& c, int k) { return translate_name(c, token_text(c, k)); }
+std::string tn(Context& c, int k) { return translate_name(c, token_text(c, k)); }
 
 // "Variable"/"Konstante" NAME [= VALUE];
 void write_value_line(Context& c, std::string_view word) {

@@ -16,7 +16,7 @@ struct Cp437Char {
 };
 constexpr Cp437Char kCp437[] = {
     {"Ä", '\x8E'}, {"Ö", '\x99'}, {"Ü", '\x9A'}, {"ä", '\x84'},
-    {"ö", '\x94'}, {"ü", '\x81'}, {"ß", '\xE1'},
+    {"ö", '\x94'}, {"ü", '\x81'}, {"ß", '\xE1'}, {"«", '\xAE'}, {"»", '\xAF'},
 };
 
 std::string to_cp437(std::string_view utf8) {

@@ -134,13 +134,69 @@ int finish_translation(Context& c, const FailedFile& failed_file = {}) {
   }
 }
 
+// A stream that takes everything and keeps nothing: the output files of a
+// check run.
+class DiscardBuffer : public std::streambuf {
+ protected:
+  int overflow(int ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The findings and the summary: UTF-8 lines into the file named, or on
+// standard error in the console's encoding. False if the file cannot be
+// written (the message is then on the console).
+bool write_findings(const Context& c, const std::string& source_name, const std::string& file,
+                    OutFile& console, bool utf8) {
+  const std::vector<std::string> lines = warning_lines(c.warnings, source_name);
+  if (!file.empty()) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    out.flush();
+    if (out) return true;
+    console_line(console, utf8, "Die Warnungsdatei " + file + " kann nicht geschrieben werden.");
+    console.flush();
+    return false;
+  }
+  OutFile err(&std::cerr);
+  for (const std::string& line : lines) console_line(err, utf8, line);
+  err.flush();
+  return true;
+}
+
 }  // namespace
+
+// A line that no declaration takes is dropped; say so, unless the
+// declaration that it ended has just said so.
+void report_dropped_line(Context& c) {
+  const Token& t = token(c, 1);
+  if (t.pos.line == c.warnings.ended_at.line && t.pos.column == c.warnings.ended_at.column) return;
+  std::string_view hint;
+  if (t.kind == TOKEN_WORD) hint = closest_word(t.text, kKeywords, [](const Keyword& k) { return k.word; });
+  report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
+}
+
+// The head of a declaration names what it declares, and for objects and
+// rooms perhaps the class in parentheses that they belong to.
+void note_head(Context& c, std::string_view keyword) {
+  if (keyword.front() == '#') return;  // a switch, or the end
+  note_declaration(c, keyword, token_text(c, 2));
+  const bool with_class = keyword == "obj" || keyword == "deko" || keyword == "objklasse" ||
+                          keyword == "raum" || keyword == "raumklasse";
+  if (with_class && token_text(c, 3) == "(") note_use(c, USE_CLASS, token_pos(c, 4), token_text(c, 4));
+}
 
 void dispatch_declaration(Context& c) {
   const Token& t = token(c, 1);
-  if (t.kind != TOKEN_WORD) return;
-  if (const Keyword* k = find_keyword(t.text)) k->action(c);
+  const Keyword* k = t.kind == TOKEN_WORD ? find_keyword(t.text) : nullptr;
+  if (k == nullptr) {
+    if (reporting(c)) report_dropped_line(c);
+    return;
+  }
+  if (reporting(c)) note_head(c, k->word);
+  k->action(c);
 }
+
+bool is_declaration_keyword(std::string_view word) { return find_keyword(word) != nullptr; }
 
 void translate(Context& c) {
   register_predefined_names(c);
@@ -151,18 +207,26 @@ void translate(Context& c) {
     scan_line(c);
     if (token_count(c) > 0) dispatch_declaration(c);
   }
+  finish_warnings(c);
   c.proto_out.flush();
   c.main_out.flush();
 }
 
-MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8) {
+MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
+                                 bool warnings) {
   std::istringstream in{std::string(source)};
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
+  c.warnings.on = warnings;
   console_message(c, kBanner);
   console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
   r.exit_code = finish_translation(c);
+  if (warnings) {
+    for (const std::string& line : warning_lines(c.warnings, std::string(base_name) + ".adv"))
+      r.warnings.append(line).append("\n");
+    r.warning_count = warning_count(c.warnings);
+  }
   r.main = main.str();
   r.proto = proto.str();
   r.console = console.str();
@@ -198,7 +262,18 @@ int run_program(const std::vector<std::string>& args) {
       return 2;
     }
     const FileNames files = find_files(*options.name, options.output_dir);
-    say(progress_line(files.source, files.main));
+    const bool reporting = options.warnings || options.strict || options.check;
+    // The end of a run with findings: they follow everything else, and
+    // under --strict and --check a warning makes the exit code 3.
+    auto finish = [&](Context& c, const FailedFile& failed_file) {
+      c.warnings.on = reporting;
+      int code = finish_translation(c, failed_file);
+      if (!reporting) return code;
+      if (!write_findings(c, files.source, options.warnings_file, console, utf8)) return 1;
+      if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
+      return code;
+    };
+    say(options.check ? "Prüfe " + files.source : progress_line(files.source, files.main));
     // A directory opens like a file on some systems but cannot be read:
     // it fails here, before any output file is created or truncated.
     std::ifstream source;
@@ -207,6 +282,14 @@ int run_program(const std::vector<std::string>& args) {
       say("Die Quelldatei " + files.source + " kann nicht geöffnet werden.");
       console.flush();
       return 1;
+    }
+    if (options.check) {
+      // In memory: no output file, no output folder.
+      console.flush();
+      DiscardBuffer discard;
+      std::ostream main(&discard), proto(&discard);
+      Context c(source, main, proto, std::cout, utf8);
+      return finish(c, [&]() -> std::string { return source.bad() ? files.source : std::string(); });
     }
     if (!options.output_dir.empty()) {
       std::error_code ignored;  // a folder that cannot be made fails below
@@ -230,7 +313,7 @@ int run_program(const std::vector<std::string>& args) {
     }
     console.flush();
     Context c(source, main, proto, std::cout, utf8);
-    return finish_translation(c, [&]() -> std::string {
+    return finish(c, [&]() -> std::string {
       if (source.bad()) return files.source;
       if (!main) return files.main;
       if (!proto) return files.proto;

@@ -12,6 +12,8 @@ struct Context;
 
 // Hands the current line to the translator of its first word.
 void dispatch_declaration(Context& c);
+// True for a word that starts a declaration or is a switch line.
+bool is_declaration_keyword(std::string_view word);
 
 // Registers the predefined names, writes the head of the main output file
 // and translates the whole source. Throws Abort on an I/O error or a text
@@ -26,9 +28,11 @@ struct MemoryResult {
   std::string proto;
   std::string console;
   int exit_code = 0;
+  std::string warnings;  // with "warnings": the findings and the summary, UTF-8 lines
+  std::size_t warning_count = 0;
 };
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name = "spiel",
-                                 bool console_utf8 = false);
+                                 bool console_utf8 = false, bool warnings = false);
 
 // The program: arguments without the program name. Returns the exit code.
 int run_program(const std::vector<std::string>& args);

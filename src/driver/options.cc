@@ -27,6 +27,17 @@ constexpr OptionSpec kOptions[] = {
        o.output_dir = *v;
        return !v->empty();
      }},
+    {"warnings", 'W', OPTION_OPTIONAL_VALUE, "DATEI",
+     "jede Stelle melden, an der etwas verloren geht (stderr oder DATEI)",
+     [](Options& o, std::optional<std::string_view> v) {
+       o.warnings = true;
+       o.warnings_file = v.value_or("");
+       return !v || !v->empty();
+     }},
+    {"strict", 0, OPTION_FLAG, "", "wie --warnings, Rückgabewert 3 bei Warnungen",
+     [](Options& o, std::optional<std::string_view>) { return o.strict = true; }},
+    {"check", 0, OPTION_FLAG, "", "nur prüfen, keine Datei schreiben; Rückgabewert 0 oder 3",
+     [](Options& o, std::optional<std::string_view>) { return o.check = true; }},
     {"help", 'h', OPTION_FLAG, "", "diese Hilfe",
      [](Options& o, std::optional<std::string_view>) { return o.help = true; }},
     {"version", 'V', OPTION_FLAG, "", "die Version",

@@ -14,6 +14,10 @@ struct Options {
   bool help = false;       // -h, --help
   bool version = false;    // -V, --version
   std::string output_dir;  // -o, --output-dir: the folder of both output files
+  bool warnings = false;     // -W, --warnings[=FILE]: report what the translation loses
+  std::string warnings_file; // FILE of --warnings=FILE; empty: standard error
+  bool strict = false;       // --strict: as --warnings, exit code 3 if there were warnings
+  bool check = false;        // --check: as --strict, in memory, writing no output file
   std::optional<std::string> name;  // the game's name as typed, if one was given
 };
 

@@ -139,6 +139,7 @@ void capitalise(char* p, std::size_t n) {
 }  // namespace
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind) {
+  if (reporting(c)) note_registered(c, source);
   NameTable& t = c.names;
   if ((t.count + 1) * 2 > t.slots.size()) grow(t);
   std::string_view key = cut(source);
@@ -163,12 +164,13 @@ NameKind lookup_kind(const Context& c, std::string_view name) {
   return r ? static_cast<NameKind>(r[0]) : KIND_NONE;
 }
 
-std::string translate_name(const Context& c, std::string_view name) {
+std::string translate_name(Context& c, std::string_view name) {
   std::string_view target = find_target(c, name);
   if (!target.empty()) {
     // A name the target system has no equivalent for keeps its source name
     // visible behind the marker, so an author can find it.
     if (target != UNSUPPORTED) return std::string(target);
+    if (reporting(c)) report(c, WARN_UNSUPPORTED_NAME, locate(c, name), name);
     std::string result;
     result.reserve(target.size() + 1 + name.size());
     return result.append(target).append(1, '_').append(name);
@@ -183,6 +185,7 @@ void append_name(Context& c, std::string_view name) {
   if (!target.empty()) {
     append_text(c, target);
     if (target != UNSUPPORTED) return;
+    if (reporting(c)) report(c, WARN_UNSUPPORTED_NAME, locate(c, name), name);
     append_byte(c, '_');
     append_text(c, name);
     return;

@@ -63,7 +63,8 @@ std::string_view find_target(const Context& c, std::string_view name);
 NameKind lookup_kind(const Context& c, std::string_view name);
 // The target text of a source name: its registered target, or the name
 // capitalised at its start and after each "_" when it has no entry.
-std::string translate_name(const Context& c, std::string_view name);
+// A name without equivalent ("nicht_unterstützt") is reported.
+std::string translate_name(Context& c, std::string_view name);
 // Appends translate_name(c, name) to the current chunk without building a string.
 void append_name(Context& c, std::string_view name);
 

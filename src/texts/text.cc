@@ -268,16 +268,23 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
 // The insertion that begins after the "[" at text[i]; returns the position
 // after it. It ends at the first "]" (consumed, not part of it), at a "["
 // (consumed, its last character) or at the end of the text.
-std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i) {
+std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, uint32_t offset) {
   const std::size_t start = i;
   std::size_t end = i;  // raw = text[start, end)
+  bool closed = false;
   while (i < text.size()) {
     unsigned char b = text[i++];
-    if (b == ']') break;
+    if (b == ']') {
+      closed = true;
+      break;
+    }
     end = i;
     if (b == '[') break;
   }
   std::string_view raw = text.substr(start, end - start);
+  // "[[" is a bracket; any other insertion that "]" does not end runs to
+  // the next "[" or to the end of the text.
+  if (!closed && raw != "[" && reporting(w.c)) report(w.c, WARN_INSERTION_UNCLOSED, text_pos(w.c, offset), raw);
   if (raw.size() == 2) {
     if (uint8_t code = digraph_char(raw[0], raw[1])) {
       w.string_byte(code);
@@ -331,7 +338,7 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
           w.replacement(e ? e->after_slash : std::string_view());
         }
         break;
-      case '[': i = insertion(w, text, i); break;
+      case '[': i = insertion(w, text, i, offset); break;
       case '%': w.string_text("'"); break;
       case '^': w.string_text("{e}"); break;
       case '~': w.string_text("{n}"); break;

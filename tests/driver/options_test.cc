@@ -87,5 +87,41 @@ TEST(Options, Refused) {
   }
 }
 
+// The reporting options: the file of --warnings only in the attached forms,
+// so that "--warnings spiel" reports on the game spiel.
+TEST(Options, Reporting) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok, warnings;
+    std::string file;
+    bool strict, check;
+    std::optional<std::string> name;
+  } cases[] = {
+      {{"-W", "spiel"}, true, true, "", false, false, "spiel"},
+      {{"--warnings", "spiel"}, true, true, "", false, false, "spiel"},
+      {{"-Wliste.txt", "spiel"}, true, true, "liste.txt", false, false, "spiel"},
+      {{"--warnings=liste.txt", "spiel"}, true, true, "liste.txt", false, false, "spiel"},
+      {{"-hW"}, true, true, "", false, false, std::nullopt},
+      {{"--strict", "spiel"}, true, false, "", true, false, "spiel"},
+      {{"--check", "--strict", "spiel"}, true, false, "", true, true, "spiel"},
+      {{"--warnings="}, false, true, "", false, false, std::nullopt},
+      {{"--strict=ja", "spiel"}, false, false, "", false, false, std::nullopt},
+      {{"--check=ja", "spiel"}, false, false, "", false, false, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    std::string shown;
+    for (const std::string& a : k.args) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    Options o;
+    ASSERT_EQ(parse_options(k.args, o), k.ok);
+    if (!k.ok) continue;
+    EXPECT_EQ(o.warnings, k.warnings);
+    EXPECT_EQ(o.warnings_file, k.file);
+    EXPECT_EQ(o.strict, k.strict);
+    EXPECT_EQ(o.check, k.check);
+    EXPECT_EQ(o.name, k.name);
+  }
+}
+
 }  // namespace
 }  // namespace quv

@@ -265,6 +265,68 @@ TEST(Translation, DispatchAndSwitches) {
                                  "Fertig.\r\n\r\n");
 }
 
+// Reporting: findings follow the console messages, in the console's code
+// page on standard error or in UTF-8 in a file; the files are the same.
+TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
+  put("spiel.adv", "raum halle\r\n  rum flur\r\n");
+  ASSERT_EQ(run("spiel"), 0);
+  const std::string plain_kmr = get("spiel.kmr"), plain_proto = get("proto.kmi");
+  const std::string done = kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n";
+
+  EXPECT_EQ(run("-W spiel"), 0);
+  EXPECT_EQ(console_, done +
+                          "spiel.adv:2:3: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
+                          "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
+  EXPECT_EQ(get("spiel.kmr"), plain_kmr);
+  EXPECT_EQ(get("proto.kmi"), plain_proto);
+
+  EXPECT_EQ(run("--warnings=w.txt spiel"), 0);
+  EXPECT_EQ(console_, done);
+  EXPECT_EQ(get("w.txt"),
+            "spiel.adv:2:3: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
+            "quv: 1 Warnung (Zeile übergangen 1)\n");
+  EXPECT_EQ(run("--warnings= spiel"), 2);
+}
+
+TEST_F(Program, StrictExitsWithThreeOnlyWhenSomethingWasLost) {
+  put("spiel.adv", "rum flur\r\n");
+  EXPECT_EQ(run("--strict spiel"), 3);
+  EXPECT_TRUE(exists("spiel.kmr"));
+  EXPECT_TRUE(exists("proto.kmi"));
+  // A note on an undeclared name is no warning.
+  put("spiel.adv", "aktion a\r\nausf\r\ngehezu flur\r\nendeausf\r\n");
+  EXPECT_EQ(run("--strict spiel"), 0);
+  EXPECT_NE(console_.find("Hinweis: "), std::string::npos);
+  // The example game is clean.
+  fs::copy_file(fs::path(QUV_EXAMPLES_DIR) / "schatz.adv", dir_ / "schatz.adv");
+  EXPECT_EQ(run("--strict schatz"), 0);
+  EXPECT_NE(console_.find("quv: keine Warnungen\r\n"), std::string::npos);
+}
+
+TEST_F(Program, CheckLeavesTheFolderUntouched) {
+  put("spiel.adv", "rum flur\r\nraum halle\r\n");
+  put("spiel.kmr", "alt");
+  put("proto.kmi", "alt");
+  auto listing = [&] {
+    std::string s;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      s += e.path().filename().string() + "=" + get(fs::relative(e.path(), dir_).string()) + "|";
+    return s;
+  };
+  const std::string before = listing();
+  EXPECT_EQ(run("--check spiel"), 3);
+  EXPECT_EQ(console_, kBanner + "Pr\x81" "fe spiel.adv\r\nFertig.\r\n\r\n"
+                          "spiel.adv:1:1: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
+                          "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
+  EXPECT_EQ(run("--check -o neu spiel"), 3);
+  EXPECT_EQ(listing(), before);
+  put("sauber.adv", "raum halle\r\n");
+  const std::string clean = listing();
+  EXPECT_EQ(run("--check sauber"), 0);
+  EXPECT_EQ(listing(), clean);
+  EXPECT_EQ(run("--check fehlt"), 1);
+}
+
 TEST(Translation, EndsOfOddSources) {
   // An unclosed comment, the end inside action code: orderly ends.
   EXPECT_EQ(translate_in_memory("flagge a /* offen\r\nfort").proto, "Variable a;\r\n");

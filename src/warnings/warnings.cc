@@ -1,0 +1,248 @@
+#include "warnings/warnings.h"
+
+#include <algorithm>
+#include <array>
+
+#include "context.h"
+#include "names/name_table.h"
+#include "util/latin1.h"
+
+namespace quv {
+namespace {
+
+struct KindText {
+  std::string_view summary;  // the kind in the summary line
+  std::string_view before;   // the message up to the detail
+  std::string_view after;    // the message after the detail
+};
+
+// The messages by kind, UTF-8; the detail goes between "before" and "after".
+constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
+    {"Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
+    {"Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
+    {"Anweisung als Kommentar", "Anweisung »", "« unbekannt, als //-Zeile geschrieben"},
+    {"nicht unterstützt", "»", "« hat keine Entsprechung, geschrieben als nicht_unterstützt_"},
+    {"Zeichen übergangen", "nicht erlaubtes Zeichen ", " übergangen"},
+    {"Zeichen ersetzt", "Zeichen ", " ersetzt"},
+    {"Text offen", "Text, der hier beginnt, ist am Ende der Quelle noch offen", ""},
+    {"Aktionscode offen", "Aktionscode ohne »endeausf« bis zum Ende der Quelle", ""},
+    {"Kommentar offen", "Kommentar »/*« am Ende der Quelle noch offen", ""},
+    {"Einfügung offen", "Einfügung »[", "« ohne »]«"},
+    {"Block nicht offen", "»", "« ohne offenen Block"},
+    {"Wörter abgeschnitten", "zu viele Wörter in der Zeile, ab hier übergangen", ""},
+    {"var übergangen", "mehr als acht »var«-Zeilen, diese wird übergangen", ""},
+    {"Richtung übergangen", "mehr als elf Zeilen mit eigenen Richtungen, »", "« wird übergangen"},
+    {"Syntax abgeschnitten", "mehr als acht Syntaxelemente, »", "« wird übergangen"},
+    {"Namen vereint", "»", "« und »"},
+    {"nicht deklariert", "»", "« wird nirgends deklariert"},
+}};
+
+// What a use of an undeclared name was, for its note.
+constexpr std::string_view kUses[] = {
+    "Ziel eines Ausgangs", "Ort eines Objekts", "Klasse", "mit »ausf« aufgerufene Routine",
+    "Ziel von »gehezu«", "in »objnach«",
+};
+
+bool is_note(WarningKind k) { return k == WARN_UNDECLARED; }
+
+std::string utf8(std::string_view latin1) { return latin1_to_utf8(latin1); }
+
+std::string message(const Finding& f) {
+  const KindText& t = kKinds[f.kind];
+  std::string m(t.before);
+  m += utf8(f.detail);
+  m += t.after;
+  switch (f.kind) {
+    case WARN_DECLARATION_ENDED:
+      m += f.within.empty() ? std::string("die Deklaration") : utf8(f.within);
+      m += ", die Zeile wird übergangen";
+      break;
+    case WARN_UNSUPPORTED_NAME:
+      m += utf8(f.detail);
+      break;
+    case WARN_NAMES_MERGED:
+      m += utf8(f.hint);
+      m += "« stimmen in den ersten 36 Zeichen überein und werden ein Name";
+      return m;
+    case WARN_UNDECLARED:
+      m += " (";
+      m += f.hint;
+      m += ")";
+      return m;
+    default:
+      break;
+  }
+  if (f.hint.empty()) return m;
+  if (f.kind == WARN_BAD_CHARACTER || f.kind == WARN_REPLACED_CHARACTER) {
+    m += "; ";
+    m += utf8(f.hint);
+  } else {
+    m += " (";
+    m += utf8(f.hint);
+    m += "?)";
+  }
+  return m;
+}
+
+std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
+  Warnings& w = c.warnings;
+  if (!w.on) return;
+  Finding f{kind, pos, std::string(detail), std::string(hint), {}};
+  if (kind == WARN_DECLARATION_ENDED) {
+    f.within = w.declaration;
+    w.ended_at = pos;
+  }
+  w.findings.push_back(std::move(f));
+}
+
+SourcePos locate(const Context& c, std::string_view text) {
+  // The view itself first: the name a translator passes on is mostly the
+  // text of a token.
+  auto find = [&](auto same) -> const Token* {
+    for (int i = 1; i <= token_count(c); ++i)
+      if (same(token(c, i))) return &token(c, i);
+    for (int i = NESTED_FIRST; i <= nested_count(c); ++i)
+      if (same(token(c, i))) return &token(c, i);
+    return nullptr;
+  };
+  const Token* t = find([&](const Token& k) {
+    return k.text.data() == text.data() && k.text.size() == text.size();
+  });
+  if (t == nullptr) t = find([&](const Token& k) { return k.text == text; });
+  return t != nullptr ? t->pos : SourcePos{c.scanner.line_number(), 0};
+}
+
+SourcePos text_pos(const Context& c, uint32_t offset) {
+  for (int i = 1; i <= token_count(c); ++i) {
+    const Token& t = token(c, i);
+    if (t.kind == TOKEN_TEXT && t.offset == offset) return t.pos;
+  }
+  return {c.scanner.line_number(), 0};
+}
+
+void note_declaration(Context& c, std::string_view keyword, std::string_view name) {
+  Warnings& w = c.warnings;
+  if (!w.on) return;
+  w.declaration.assign(keyword).append(" »").append(name).append("«");
+  if (!name.empty()) w.declared[std::string(name)] = true;
+}
+
+void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {
+  Warnings& w = c.warnings;
+  if (!w.on || name.empty()) return;
+  // Numbers and the marks of the language ("*" for the player) name nothing.
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  if (!(first == '_' || first >= 128 || (first >= 'a' && first <= 'z'))) return;
+  auto [at, fresh] = w.first_use.emplace(std::string(name), w.uses.size());
+  if (fresh) w.uses.push_back({use, pos, std::string(name)});
+}
+
+void note_registered(Context& c, std::string_view name) {
+  Warnings& w = c.warnings;
+  if (!w.on || name.size() <= NAME_LENGTH) return;
+  auto [at, fresh] = w.long_names.emplace(std::string(name.substr(0, NAME_LENGTH)), std::string(name));
+  if (fresh || at->second == name) return;
+  report(c, WARN_NAMES_MERGED, locate(c, name), name, at->second);
+}
+
+void finish_warnings(Context& c) {
+  Warnings& w = c.warnings;
+  if (!w.on) return;
+  for (const Warnings::Use& u : w.uses) {
+    if (w.declared.count(u.name) != 0 || lookup_kind(c, u.name) != KIND_NONE) continue;
+    w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(kUses[u.use]), {}});
+  }
+  w.uses.clear();
+  w.first_use.clear();
+}
+
+std::size_t warning_count(const Warnings& w) {
+  return static_cast<std::size_t>(
+      std::count_if(w.findings.begin(), w.findings.end(), [](const Finding& f) { return !is_note(f.kind); }));
+}
+
+std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name) {
+  // Source order; the notes after every warning, positions unknown last.
+  std::vector<const Finding*> order;
+  for (const Finding& f : w.findings) order.push_back(&f);
+  auto key = [](const Finding* f) {
+    return std::array<uint32_t, 3>{is_note(f->kind) ? 1u : 0u, f->pos.line == 0 ? UINT32_MAX : f->pos.line,
+                                   f->pos.column};
+  };
+  std::stable_sort(order.begin(), order.end(), [&](const Finding* a, const Finding* b) { return key(a) < key(b); });
+
+  std::vector<std::string> lines;
+  std::array<std::size_t, WARN_KIND_COUNT> per_kind{};
+  for (const Finding* f : order) {
+    std::string line(file_name);
+    line += ':';
+    if (f->pos.line != 0) {
+      line += std::to_string(f->pos.line);
+      line += ':';
+      if (f->pos.column != 0) {
+        line += std::to_string(f->pos.column);
+        line += ':';
+      }
+    }
+    line += is_note(f->kind) ? " Hinweis: " : " Warnung: ";
+    line += message(*f);
+    lines.push_back(std::move(line));
+    ++per_kind[f->kind];
+  }
+
+  const std::size_t notes = per_kind[WARN_UNDECLARED], warnings = w.findings.size() - notes;
+  std::string summary = "quv: ";
+  if (w.findings.empty()) {
+    summary += "keine Warnungen";
+  } else {
+    summary += warnings == 0 ? std::string("keine Warnungen") : count_of(warnings, "Warnung", "Warnungen");
+    if (notes != 0) summary += ", " + count_of(notes, "Hinweis", "Hinweise");
+    summary += " (";
+    bool first = true;
+    for (int k = 0; k < WARN_KIND_COUNT; ++k) {
+      if (per_kind[k] == 0) continue;
+      if (!first) summary += ", ";
+      summary += kKinds[k].summary;
+      summary += ' ';
+      summary += std::to_string(per_kind[k]);
+      first = false;
+    }
+    summary += ")";
+  }
+  lines.push_back(std::move(summary));
+  return lines;
+}
+
+int edit_distance(std::string_view a, std::string_view b, int limit) {
+  const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+  if (std::abs(n - m) > limit) return limit + 1;
+  // Three rows of the optimal-string-alignment table.
+  std::vector<int> before(static_cast<std::size_t>(m) + 1), prev(before.size()), cur(before.size());
+  for (int j = 0; j <= m; ++j) prev[static_cast<std::size_t>(j)] = j;
+  for (int i = 1; i <= n; ++i) {
+    cur[0] = i;
+    int row_min = i;
+    for (int j = 1; j <= m; ++j) {
+      const std::size_t uj = static_cast<std::size_t>(j);
+      const int cost = a[static_cast<std::size_t>(i - 1)] == b[uj - 1] ? 0 : 1;
+      int d = std::min({prev[uj] + 1, cur[uj - 1] + 1, prev[uj - 1] + cost});
+      if (i > 1 && j > 1 && a[static_cast<std::size_t>(i - 1)] == b[uj - 2] &&
+          a[static_cast<std::size_t>(i - 2)] == b[uj - 1])
+        d = std::min(d, before[uj - 2] + 1);
+      cur[uj] = d;
+      row_min = std::min(row_min, d);
+    }
+    if (row_min > limit) return limit + 1;
+    std::swap(before, prev);
+    std::swap(prev, cur);
+  }
+  return std::min(prev[static_cast<std::size_t>(m)], limit + 1);
+}
+
+}  // namespace quv

@@ -1,0 +1,145 @@
+// Findings of a translation: every place where the translation dropped, cut
+// or changed something of the source, located at the token it concerns, so
+// that a porting author learns what the target program lacks. Translators
+// report them where they drop or change something; the driver writes them
+// once the translation has ended, in source order. Reporting is off unless
+// an option asks for it, and then a report point costs one test of a flag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "scanner/scanner.h"
+
+namespace quv {
+
+struct Context;
+
+// What was lost. The comment names the detail (and hint) that the report
+// point passes; the message around them is written here, not by the caller.
+enum WarningKind : uint8_t {
+  WARN_LINE_DROPPED,         // a top-level line whose first word is no keyword: the word; hint
+  WARN_DECLARATION_ENDED,    // a property line that is no property ends a declaration: the word; hint
+  WARN_STATEMENT_COMMENTED,  // a statement written as a "//" line: the keyword; hint
+  WARN_UNSUPPORTED_NAME,     // a name written as nicht_unterstützt_...: the name
+  WARN_BAD_CHARACTER,        // a byte that fits no rule of the tokenizer: the byte in hex; hint
+  WARN_REPLACED_CHARACTER,   // a character the reader replaced: the character; hint
+  WARN_TEXT_UNCLOSED,        // a quoted text still open at the end of the source
+  WARN_CODE_UNCLOSED,        // action code without "endeausf" up to the end of the source
+  WARN_COMMENT_UNCLOSED,     // a "/*" comment still open at the end of the source
+  WARN_INSERTION_UNCLOSED,   // a "[" insertion without "]": the insertion
+  WARN_BLOCK_NOT_OPEN,       // "ende", "sonst" or "bis" with no open block: the word
+  WARN_TOKENS_CUT,           // tokens beyond the slots of a line
+  WARN_VAR_DROPPED,          // a "var" line beyond the eighth of an object
+  WARN_DIRECTION_DROPPED,    // a room line in a declared direction beyond the eleventh: the direction
+  WARN_SYNTAX_CUT,           // a syntax element beyond the eighth: the element
+  WARN_NAMES_MERGED,         // two names that agree in their first 36 characters: the name; the other
+  WARN_UNDECLARED,           // a note: a name the source never declares (see note_use)
+  WARN_KIND_COUNT
+};
+
+// What a name that must be declared in the source stands for where it is used.
+enum NameUse : uint8_t {
+  USE_EXIT,      // the target of an exit
+  USE_LOCATION,  // the location of an object
+  USE_CLASS,     // a class in parentheses
+  USE_ROUTINE,   // a routine called with "ausf"
+  USE_GO_TO,     // the target of "gehezu"
+  USE_MOVE,      // an object or its target in "objnach"
+};
+
+struct Finding {
+  WarningKind kind;
+  SourcePos pos;
+  std::string detail;  // Latin-1, as in the source
+  std::string hint;
+  std::string within;  // the declaration a property line ended
+};
+
+// The findings of one translation, part of the context.
+struct Warnings {
+  bool on = false;
+  std::vector<Finding> findings;
+  std::string declaration;  // keyword and name of the declaration being read
+  bool encoding_hinted = false;  // the hint on the source's encoding was given
+  SourcePos ended_at;  // the line that last ended a declaration, reported as such
+
+  // Names a declaration defines, and the first use of each name that must
+  // be declared; checked against each other at the end.
+  struct Use {
+    NameUse use;
+    SourcePos pos;
+    std::string name;
+  };
+  std::unordered_map<std::string, bool> declared;
+  std::vector<Use> uses;
+  std::unordered_map<std::string, std::size_t> first_use;
+  // Full names longer than 36 characters by their cut, as registered.
+  std::unordered_map<std::string, std::string> long_names;
+};
+
+inline bool reporting(const Context& c);  // defined in context.h
+
+// Records a finding. "detail" and "hint" are Latin-1 (source text) or
+// ASCII; a hint names what was probably meant.
+void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
+            std::string_view hint = {});
+
+// The position of a token of the current line whose text is the view
+// "text" itself (or equals it), else the start of the current line. For
+// report points that receive a name rather than a token index.
+SourcePos locate(const Context& c, std::string_view text);
+
+// The position of the quoted text of the current line whose contents start
+// at "offset" in the pool, else the start of the current line.
+SourcePos text_pos(const Context& c, uint32_t offset);
+
+// A declaration head: "keyword name" is the declaration being read, and its
+// name counts as declared for every use.
+void note_declaration(Context& c, std::string_view keyword, std::string_view name);
+// A name used where the source must declare it; at the end, a name neither
+// declared nor predefined gets one note, at its first use.
+void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name);
+// A name registered in the name table; two different names that agree in
+// their first 36 characters are reported.
+void note_registered(Context& c, std::string_view name);
+
+// The notes on undeclared names, once the translation has ended.
+void finish_warnings(Context& c);
+
+// The lines to show: the findings in source order, each
+// "FILE:LINE:COLUMN: Warnung: text" (UTF-8), then the summary line.
+std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name);
+// Findings that count as warnings (the notes do not).
+std::size_t warning_count(const Warnings& w);
+
+// Edits (insertion, deletion, replacement, swap of neighbours) from a to
+// b, or limit + 1 when there are more than "limit".
+int edit_distance(std::string_view a, std::string_view b, int limit);
+
+// The word of "words" (read through word_of) nearest to "word": one edit
+// away for words of up to three letters, two for longer ones, else empty.
+// Only words with the same first letter count: typing errors rarely hit
+// it, and without the rule "ende" would be hinted as "#end".
+template <typename Range, typename WordOf>
+std::string_view closest_word(std::string_view word, const Range& words, WordOf word_of) {
+  if (word.empty()) return {};
+  const int limit = word.size() <= 3 ? 1 : 2;
+  std::string_view best;
+  int best_distance = limit + 1;
+  for (const auto& entry : words) {
+    std::string_view w = word_of(entry);
+    if (w.empty() || w == word || w.front() != word.front()) continue;
+    const int d = edit_distance(word, w, limit);
+    if (d < best_distance) {
+      best = w;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace quv

@@ -1,0 +1,133 @@
+// Warnings: what each report point says, where, and in which order; the
+// hints; the summary line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/driver.h"
+#include "warnings/warnings.h"
+
+namespace quv {
+namespace {
+
+// The warning lines of a source translated in memory, without the summary.
+std::string findings(std::string_view source) {
+  std::string all = translate_in_memory(source, "spiel", false, true).warnings;
+  const std::size_t summary = all.rfind("quv: ");
+  return summary == std::string::npos ? all : all.substr(0, summary);
+}
+
+TEST(Warnings, EachReportPointLocatesWhatItLost) {
+  struct Case {
+    std::string_view what, source, expected;
+  } cases[] = {
+      {"a top-level word that is no keyword, with a hint", "raum halle\n\n   rum flur\nintegr zaehler 3\n",
+       "spiel.adv:3:4: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
+       "spiel.adv:4:1: Warnung: Zeile übergangen: »integr« ist kein Schlüsselwort (integer?)\n"},
+      {"a line that starts with no word, and a word near no keyword", "( x )\nhallo\n",
+       "spiel.adv:1:1: Warnung: Zeile übergangen: »(« ist kein Schlüsselwort\n"
+       "spiel.adv:2:1: Warnung: Zeile übergangen: »hallo« ist kein Schlüsselwort\n"},
+      {"the parts of a line after a semicolon keep their columns", "raum a ; rum b\n",
+       "spiel.adv:1:10: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"},
+      {"a statement written as a comment line, and the ende it leaves without block",
+       "aktion a\nausf\nwen ( x ) dann\ntext 'a'\nende\nendeausf\n",
+       "spiel.adv:3:1: Warnung: Anweisung »wen« unbekannt, als //-Zeile geschrieben (wenn?)\n"
+       "spiel.adv:5:1: Warnung: »ende« ohne offenen Block\n"},
+      {"blocks that are open are closed without a word", 
+       "aktion a\nausf\nwenn ( x ) dann\nsolange ( y )\nwiederhole\nbis ( z )\nende\nsonst\nende\n"
+       "jenach x\n( 1 ) text 'a'\nende\nschleife o\nende\nendeausf\n",
+       ""},
+      {"sonst and bis with no open block", "aktion a\nausf\n  sonst\nbis ( x )\nendeausf\n",
+       "spiel.adv:3:3: Warnung: »sonst« ohne offenen Block\n"
+       "spiel.adv:4:1: Warnung: »bis« ohne offenen Block\n"},
+      {"action code never ended: located at the line that opened it", "raum x\nobj a\nvorausf\ntext 'x'\n",
+       "spiel.adv:3:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+      {"a guard whose message line would be the end of the source", "aktion a\nausf\nbed ( x )\n",
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+      {"names without counterpart",
+       "aktion a\nausf\nsei x pktbasis\ntext 3 invgew\nendeausf\n",
+       "spiel.adv:3:7: Warnung: »pktbasis« hat keine Entsprechung, geschrieben als nicht_unterstützt_pktbasis\n"
+       "spiel.adv:4:8: Warnung: »invgew« hat keine Entsprechung, geschrieben als nicht_unterstützt_invgew\n"},
+      {"an insertion without its bracket; a doubled bracket is none",
+       "aktion a\nausf\ntext 'ein [[ und [der tisch'\ntext 'x [der[ y'\nendeausf\n",
+       "spiel.adv:3:6: Warnung: Einfügung »[der tisch« ohne »]«\n"
+       "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]«\n"},
+      {"two class names that agree in their first 36 characters",
+       "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
+       "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
+       "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_zwei\n",
+       "spiel.adv:3:12: Warnung: »abcdefghij_abcdefghij_abcdefghij_abcdef_zwei« und "
+       "»abcdefghij_abcdefghij_abcdefghij_abcdef_eins« stimmen in den ersten 36 Zeichen überein und werden "
+       "ein Name\n"},
+      {"names used but never declared: one note each, at the first use, after the warnings",
+       "aktion a\nausf\ngehezu flur\nausf hilfe\nobjnach ball in kiste\ngehezu flur\nrum x\n"
+       "gehezu nirgendwo\nobjnach ich in raum . mutterobj\nendeausf\nobj kiste ( ding )\nobj ding ( deko )\n",
+       "spiel.adv:7:1: Warnung: Anweisung »rum« unbekannt, als //-Zeile geschrieben\n"
+       "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
+       "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine)\n"
+       "spiel.adv:5:9: Hinweis: »ball« wird nirgends deklariert (in »objnach«)\n"},
+      {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
+       "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(findings(k.source), k.expected);
+  }
+}
+
+TEST(Warnings, SummaryCountsEachKind) {
+  struct Case {
+    std::string_view source, summary;
+  } cases[] = {
+      {"raum a\n", "quv: keine Warnungen\n"},
+      {"rum a\n", "quv: 1 Warnung (Zeile übergangen 1)\n"},
+      {"aktion a\nausf\ngehezu flur\nendeausf\n", "quv: keine Warnungen, 1 Hinweis (nicht deklariert 1)\n"},
+      {"rum a\nrum b\naktion a\nausf\nsei x pktbasis\nausf y\nausf z\nendeausf\n",
+       "quv: 3 Warnungen, 2 Hinweise (Zeile übergangen 2, nicht unterstützt 1, nicht deklariert 2)\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.source);
+    const std::string all = translate_in_memory(k.source, "spiel", false, true).warnings;
+    EXPECT_EQ(all.substr(all.rfind("quv: ")), k.summary);
+  }
+}
+
+// Reporting changes nothing of the translation.
+TEST(Warnings, TheTranslationStaysTheSame) {
+  const std::string_view source =
+      "rum flur\nraum halle\nn flur\nbeschr 'x'\naktion a\nausf\nwen ( x ) dann\nende\nsei x pktbasis\n";
+  MemoryResult plain = translate_in_memory(source), reported = translate_in_memory(source, "spiel", false, true);
+  EXPECT_EQ(plain.main, reported.main);
+  EXPECT_EQ(plain.proto, reported.proto);
+  EXPECT_EQ(plain.console, reported.console);
+  EXPECT_EQ(plain.exit_code, reported.exit_code);
+  EXPECT_TRUE(plain.warnings.empty());
+}
+
+TEST(Warnings, HintsAreKeywordsOneOrTwoEditsAway) {
+  constexpr std::string_view kWords[] = {"raum", "raumklasse", "integer", "wenn", "endeausf", "besch", "#end"};
+  struct Case {
+    std::string_view word, hint;
+  } cases[] = {
+      {"rum", "raum"},        {"raumm", "raum"},   {"ruam", "raum"},     {"integr", "integer"},
+      {"wen", "wenn"},        {"endausf", "endeausf"}, {"beschr", "besch"}, {"bsech", "besch"},
+      {"raumklase", "raumklasse"},
+      {"raum", ""},           // a keyword itself gets no hint
+      {"ende", ""},           // only words with the same first letter
+      {"rxyz", ""},           // three edits
+      {"we", ""},             // short words: one edit only ("wenn" is two away)
+      {"", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word);
+    EXPECT_EQ(closest_word(k.word, kWords, [](std::string_view w) { return w; }), k.hint);
+  }
+  EXPECT_EQ(edit_distance("kitten", "sitting", 5), 3);
+  EXPECT_EQ(edit_distance("kitten", "sitting", 2), 3);  // capped at limit + 1
+  EXPECT_EQ(edit_distance("ab", "ba", 2), 1);
+}
+
+}  // namespace
+}  // namespace quv
