@@ -25,8 +25,12 @@ struct StatementState {
   bool first_label = true;   // no label line yet since the start or the last "jenach"
 };
 
-// Reads the next line; false at the end of the source, where the list ends
-// and the reader's "#end" is left for the caller.
+// Reads the next line; false at the end of the source. K.O.B. code ends
+// only at "endeausf", and the reader delivers "#end" again and again at the
+// end of the file, so without this end the list would go on for ever,
+// turning each "#end" into a comment line. It ends there instead, with the
+// code read so far, and the "#end" is left for the driver, which ends the
+// translation normally.
 bool next_line(Context& c, StatementState& s) {
   scan_line(c);
   s.index = 1;
@@ -61,6 +65,10 @@ void close_block(Context& c, StatementState& s) {
 }
 
 // ( LABEL ... ) [statement]: the last token of the line is never a label.
+// A "jenach" opens no level of its own: its labels stand at its level and
+// their statements one step in. So each label raises the level after it,
+// and each label but the first of a switch first lowers it again, which
+// closes the case before it; the "ende" of the switch closes the last one.
 void label_line(Context& c, StatementState& s) {
   if (!s.first_label && s.level > 0) --s.level;
   indent(c, s.level);
@@ -230,6 +238,9 @@ void translate_statements(Context& c) {
     } else if (keyword == "schleife") {
       loop_statement(c, s);
     } else if (keyword == "sonst") {
+      // "} sonst {" closes the one branch and opens the other on one line:
+      // it stands one step out like a closing line, but the block stays
+      // open at its level for the statements of the second branch.
       count_closing(c, s, false);
       step_out(c, s.level);
       append_text(c, "} sonst {");

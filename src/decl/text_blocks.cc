@@ -30,7 +30,8 @@ void translate_text_block(Context& c) {
     scan_line(c);
     if (token_count(c) == 0) continue;
     // A word, a negative number or 0 ends the block; every entry number
-    // above 0 is written whole.
+    // above 0 is written whole. K.O.B. keeps entry numbers in a byte, which
+    // would end the block at entry 256 and lose that entry without a word.
     const int32_t entry = parse_number(token_text(c, 1));
     if (entry <= 0) break;
     c.chunks.chunk_pos = 1;

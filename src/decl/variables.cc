@@ -28,9 +28,15 @@ void translate_variable(Context& c) { write_value_line(c, "Variable "); }
 // konst NAME [VALUE]
 void translate_constant(Context& c) { write_value_line(c, "Konstante "); }
 
-// feld NAME TYPE DIM1 [DIM2 [DIM3]]: the dimensions multiplied in one pair
-// of brackets. The name is registered as an array, so that a reference
-// "feld . 3" is written as an index.
+// feld NAME TYPE DIM1 [DIM2 [DIM3]] [VALUE]: the dimensions multiplied in
+// one pair of brackets. Four or five tokens declare one dimension, six two,
+// seven and more three: a dimension after the first counts only when
+// another token follows it, because the dimensions may be followed by the
+// value the elements start with («feld karte x 8 8 0» is 8 by 8), which the
+// target declaration has no place for. The first dimension always counts.
+// The name is registered as an array, so that a reference "karte . 3" is
+// written as the index "Karte[3]"; K.O.B. registers no array names, and
+// such a reference would otherwise read as a member, "Karte.3".
 void translate_array(Context& c) {
   const int n = token_count(c);
   const std::string name = tn(c, 2);

@@ -67,7 +67,8 @@ const Keyword* find_keyword(std::string_view w) {
   return k < 0 ? nullptr : &kKeywords[k];
 }
 
-// The fixed head of the main output file.
+// The fixed head of the main output file. Its third line gives the game
+// the target's Headline constant; the "\n" in it is a backslash and an "n".
 constexpr std::string_view kHead[] = {
     "",
     "Konstante Story = \"Ein K.O.B.-Spiel\";",
@@ -123,7 +124,9 @@ int finish_translation(Context& c, const FailedFile& failed_file = {}) {
       const std::string file = failed_file();
       if (!file.empty()) a = io_error(a.exit_code, file);
     }
-    // Keep what was translated; the report says why the run ended.
+    // The run ends here, but what was translated is kept, not dropped with
+    // the buffers: the files show how far the translation got, which helps
+    // to find the cause the report names.
     try { c.main_out.flush(); } catch (const Abort&) {}
     try { c.proto_out.flush(); } catch (const Abort&) {}
     try {
@@ -255,6 +258,12 @@ int run_program(const std::vector<std::string>& args) {
       console.flush();
       return 0;
     }
+    // Exit codes: a DOS tool may end every run with 0, but a script or a
+    // make rule must be able to tell a failed run from a finished one. So
+    // only a finished translation (and --help, --version) ends with 0; a
+    // wrong command line ends with 2; a source that cannot be opened, a
+    // main output file that cannot be created and a full text pool with 1;
+    // any other I/O error with its error number.
     if (!parsed || !options.name) {
       say(kUsage1);
       say(kUsage2);
@@ -304,8 +313,9 @@ int run_program(const std::vector<std::string>& args) {
     errno = 0;
     std::ofstream proto(files.proto, std::ios::binary | std::ios::trunc);
     if (!proto) {
-      // No message of its own: reported as an I/O error where the head of
-      // the main output file is written, which leaves that file empty.
+      // No message of its own: the I/O error report, at once. The head is
+      // not written first, so the main output file stays empty, as it does
+      // when the first line of the head cannot be written.
       Abort a = io_error(errno, files.proto);
       console_line(console, utf8, a.report);
       console.flush();

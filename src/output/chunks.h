@@ -29,8 +29,10 @@ constexpr uint8_t CHUNK_BLOCK = 255;
 constexpr int INDENT_MAX_LEVEL = 63;
 constexpr std::size_t INDENT_MAX_BLANKS = 4 * INDENT_MAX_LEVEL;
 
-// Grows as needed. Index 0 is never written, so a recorded start of 0
-// means that a property has no chunk.
+// Grows as needed, where K.O.B. gives one declaration 32767 bytes: a room
+// or an object with long code would overflow them and lose its end. Index 0
+// is never written, so a recorded start of 0 means that a property has no
+// chunk.
 struct ChunkBuffer {
   std::string bytes = std::string(1, '\0');
   std::size_t chunk_pos = 1;  // next free index

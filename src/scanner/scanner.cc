@@ -126,7 +126,10 @@ void warn_bad_char(Context& c, unsigned char ch) {
   }
 }
 
-// The bytes at which a physical line stops: CR, LF and Ctrl-Z.
+// The bytes at which a physical line stops: CR, LF and Ctrl-Z. K.O.B.
+// ends a line at a carriage return only; a line feed alone ends one here as
+// well, so that sources saved on Unix or an old Mac read like DOS ones
+// instead of as one long garbled line.
 struct LineStopTable {
   bool of[256] = {};
   constexpr LineStopTable() {
@@ -356,7 +359,9 @@ void LineScan::tokenize(std::string_view line) {
   const std::size_t room = wpos + 2 * n + kLinePad;
   if (words.size() < room) words.resize(std::max(2 * words.size(), room));
   // A word never continues across joined lines: the first character of a
-  // line that is a letter starts a token of its own.
+  // line that is a letter starts a token of its own. The character rule
+  // alone would glue a line's last word to the next line's first: a line
+  // that ends in "oder" and a next line "x" would give the one word "oderx".
   if (n > 0 && !in_text && !in_comment && is_identifier(u[0])) prev = ' ';
   std::size_t i = 0;
   while (i < n) {
@@ -431,7 +436,9 @@ bool LineScan::ends_in_joiner() const {
 }
 
 // Joins the next non-empty line to the logical line; false when there is
-// none to join (a comment open at the end of the file closes there).
+// none to join. A comment still open at the end of the file closes there:
+// joining the reader's "#end" to it would join it again and again, and the
+// translation would never end.
 bool LineScan::join_next_line() {
   bool empty_met = false;
   Scanner::Segment next;
@@ -465,7 +472,9 @@ bool LineScan::join_next_line() {
 void LineScan::run(Scanner::Segment first_line) {
   seg = first_line;
   for (;;) {
-    // A nested line holds text from the pool, which is Latin-1 already.
+    // A nested line holds text from the pool, which is Latin-1 already:
+    // converted again under "#dos", every umlaut of a word insertion would
+    // become another byte and be rejected.
     tokenize(nested ? seg.raw : s.decode(seg.raw));
     if (!continued && ends_in_joiner()) continued = true;
     if (nested) {
@@ -481,6 +490,9 @@ void LineScan::run(Scanner::Segment first_line) {
 }
 
 void LineScan::finish() {
+  // A line has slots for 63 tokens, an insertion for 16. The tokens beyond
+  // them are dropped and the line is translated from the ones it kept; as
+  // that loses source text, the console says so, once per line.
   if (too_many) console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
   // Words grow in one buffer while the line is read; their views are taken
   // once it is done.

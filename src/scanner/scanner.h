@@ -46,6 +46,9 @@ extern const Token ABSENT_TOKEN;
 
 struct TokenLine {
   Token slot[NESTED_LAST + 1];
+  // A nested scan leaves main_count alone, so the line that holds a word
+  // insertion can still read its tokens after the insertion: an object's
+  // "name" line reads its genus and article after translating its text.
   int main_count = 0;                 // slots 1..main_count hold the last main scan
   int nested_count = NESTED_FIRST - 1; // slots 65..nested_count hold the last nested scan
 
@@ -165,7 +168,10 @@ void scan_nested(Context& c, std::string_view text);
 
 // The contents of the pool text that starts at "offset" (up to its byte 0).
 std::string_view pool_text(const Context& c, uint32_t offset);
-// The contents of token i if it is a quoted text, else the empty text.
+// The contents of token i if it is a quoted text, else the empty text. A
+// property whose text token is a word or is missing gets the empty text:
+// the pool offset of such a token points at no text of this line, and
+// reading there would give another line's text, or another text of this one.
 std::string_view quoted_text(const Context& c, int i);
 
 }  // namespace quv

@@ -1,6 +1,7 @@
-// The line reader hands out lines in place from its read buffer and the
-// tokenizer takes words from 64-byte classified windows; these tests put
-// line ends on block ends and words on window edges, where either could slip.
+// The line reader hands out lines in place from its read buffer, which it
+// refills in large blocks; these tests put line ends on block ends, and
+// words, texts and symbols at every offset of a line, where a reader or a
+// tokenizer that takes many bytes at a time could slip.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -97,10 +98,9 @@ std::vector<std::pair<std::string, std::string>> random_lines(int count, int max
   return lines;
 }
 
-TEST(LineReader, WordsOnEveryWindowEdgeFromTheFileAndFromText) {
-  // Source lines are classified as the reader takes them in; the rest
-  // after ";" and nested lines are classified on their own. All three
-  // must give the same words.
+TEST(LineReader, WordsAtEveryOffsetFromTheFileAndFromText) {
+  // A line reaches the tokenizer from the file, as the rest after ";" and
+  // as a nested line; all three must give the same words.
   const auto lines = random_lines(300, 16);
   std::string src;
   for (const auto& [line, want] : lines) src += line + "\r\n" + "x;" + line + "\r\n";
@@ -117,9 +117,9 @@ TEST(LineReader, WordsOnEveryWindowEdgeFromTheFileAndFromText) {
   }
 }
 
-TEST(LineReader, TextsAndSymbolsBetweenWindowedWords) {
-  // A line of more than 64 bytes mixes every kind of token on both sides
-  // of the window edges; the same from the file and after ";".
+TEST(LineReader, TextsAndSymbolsBetweenWordsOfEveryLength) {
+  // A line of several hundred bytes mixes every kind of token, each at
+  // many offsets; the same from the file and after ";".
   std::string line, want;
   for (int k = 0; k < 12; ++k) {
     const std::string n = std::to_string(k), z(k, 'z');
