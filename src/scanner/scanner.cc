@@ -115,7 +115,38 @@ std::size_t normalize_char(char* w, std::size_t at, unsigned char ch) {
   return at + t.size();
 }
 
-void warn_bad_char(Context& c, unsigned char ch) {
+// The code page 850 bytes of the umlauts, which a source written under DOS
+// holds where "#dos" is missing; as Latin-1 they are control bytes that no
+// text of a game holds.
+bool is_dos_umlaut(unsigned char b) {
+  return b == 0x84 || b == 0x94 || b == 0x81 || b == 0x8E || b == 0x99 || b == 0x9A;
+}
+
+// Whether the bytes from u[0] on look like one UTF-8 character of two to
+// four bytes.
+bool looks_like_utf8(const unsigned char* u, std::size_t n) {
+  const unsigned char b = u[0];
+  const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0 || len > n) return false;
+  for (std::size_t k = 1; k < len; ++k)
+    if ((u[k] & 0xC0) != 0x80) return false;
+  return true;
+}
+
+// A character that fits no rule: the console line, and with the warnings
+// its position and raw byte, saying once what the bytes suggest about the
+// source's encoding. "raw" points at the raw byte in the line, n bytes left.
+void warn_bad_char(Context& c, unsigned char ch, SourcePos pos, const unsigned char* raw, std::size_t n) {
+  if (reporting(c)) {
+    std::string_view hint;
+    if (!c.warnings.encoding_hinted) {
+      if (looks_like_utf8(raw, n)) hint = "die Quelle sieht nach UTF-8 aus";
+      else if (c.scanner.encoding == SourceEncoding::LATIN1 && is_dos_umlaut(raw[0]))
+        hint = "die Quelle sieht nach Codepage 850 aus, ohne »#dos«";
+      c.warnings.encoding_hinted = !hint.empty();
+    }
+    report(c, WARN_BAD_CHARACTER, pos, std::string_view(reinterpret_cast<const char*>(raw), 1), hint);
+  }
   std::string msg = "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ";
   if (c.console_utf8) {
     c.console.write(msg);
@@ -231,6 +262,10 @@ struct LineScan {
   // line and a stored one before dropped tokens does not.
   bool last_dropped = false;
   uint32_t text_start = 0;  // pool position where the open text began
+  // For the warnings: where the open text and the open comment began, and
+  // the first token dropped for want of slots.
+  SourcePos text_at, comment_at, dropped_at;
+  bool text_reported = false;
   unsigned char prev = ' '; // the character before the current one
   // Where this scan's words are written: words[0, wpos) hold them. The
   // buffer only grows, so that a word is written in place without the
@@ -251,6 +286,7 @@ struct LineScan {
     return {seg.line, seg.column + static_cast<uint32_t>(i) + 1};
   }
   bool new_token(TokenKind kind, std::size_t i);
+  void bad_char(unsigned char ch, std::size_t i);
   void tokenize(std::string_view line);
   std::size_t text_run(const unsigned char* u, std::size_t i, std::size_t n);
   std::size_t comment_run(const unsigned char* u, std::size_t i, std::size_t n);
@@ -264,6 +300,7 @@ struct LineScan {
 // dropped) when the slots are full.
 bool LineScan::new_token(TokenKind kind, std::size_t i) {
   if (j >= last) {
+    if (!too_many) dropped_at = pos_at(i);
     too_many = last_dropped = true;
     s.dropped_.clear();
     return false;
@@ -347,6 +384,14 @@ std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_
   return e;
 }
 
+void LineScan::bad_char(unsigned char ch, std::size_t i) {
+  // Decoding keeps every byte in its place: the raw byte is at i too.
+  const std::string_view raw = nested ? std::string_view() : seg.raw;
+  const unsigned char* r = reinterpret_cast<const unsigned char*>(raw.data());
+  if (i < raw.size()) warn_bad_char(c, ch, pos_at(i), r + i, raw.size() - i);
+  else warn_bad_char(c, ch, pos_at(i), &ch, 1);
+}
+
 // Splits one line (already decoded) into tokens, from the state that the
 // line before it left.
 void LineScan::tokenize(std::string_view line) {
@@ -382,6 +427,7 @@ void LineScan::tokenize(std::string_view line) {
         continue;
       case CLASS_SYMBOL:
         if (ch == '/' && i + 1 < n && u[i + 1] == '*') {
+          comment_at = pos_at(i);
           ++i;
           in_comment = true;
           ch = ' ';  // a "/" right after "/*" does not close the comment
@@ -402,10 +448,11 @@ void LineScan::tokenize(std::string_view line) {
         if (i + 1 == n) {
           continued = true;
         } else {
-          warn_bad_char(c, ch);
+          bad_char(ch, i);
         }
         break;
       case CLASS_QUOTE:
+        text_at = pos_at(i);
         if (new_token(TOKEN_TEXT, i)) s.line.slot[j].text = kTextTokenText;
         in_text = true;  // a dropped text still goes to the pool
         text_start = s.pool.pos;
@@ -414,7 +461,7 @@ void LineScan::tokenize(std::string_view line) {
         prev = ch;
         return;
       default:
-        warn_bad_char(c, ch);
+        bad_char(ch, i);
         break;
     }
     prev = ch;
@@ -446,7 +493,16 @@ bool LineScan::join_next_line() {
     bool at_end = false;
     next = s.read_line(at_end);
     continued = false;
-    if (at_end && in_comment && !in_text) return false;  // the next scan delivers "#end"
+    if (at_end && in_comment && !in_text) {  // the next scan delivers "#end"
+      report(c, WARN_COMMENT_UNCLOSED, comment_at);
+      return false;
+    }
+    // A text open at the end of the source takes in "#end" after "#end"
+    // until the pool overflows; the warning is written after that report.
+    if (at_end && in_text && !text_reported) {
+      report(c, WARN_TEXT_UNCLOSED, text_at);
+      text_reported = true;
+    }
     if (!next.raw.empty()) break;
     empty_met = true;
   }
@@ -493,7 +549,10 @@ void LineScan::finish() {
   // A line has slots for 63 tokens, an insertion for 16. The tokens beyond
   // them are dropped and the line is translated from the ones it kept; as
   // that loses source text, the console says so, once per line.
-  if (too_many) console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
+  if (too_many) {
+    console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
+    report(c, WARN_TOKENS_CUT, dropped_at);
+  }
   // Words grow in one buffer while the line is read; their views are taken
   // once it is done.
   for (int k = first + 1; k <= j; ++k) {

@@ -47,10 +47,20 @@ bool is_note(WarningKind k) { return k == WARN_UNDECLARED; }
 
 std::string utf8(std::string_view latin1) { return latin1_to_utf8(latin1); }
 
+// A byte as the source holds it: in hex, and itself when it is visible ASCII.
+std::string byte_shown(std::string_view b) {
+  if (b.empty()) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const unsigned char ch = static_cast<unsigned char>(b[0]);
+  std::string s = {'0', 'x', kHex[ch >> 4], kHex[ch & 15]};
+  if (ch > 32 && ch < 127) s.append(" »").append(1, static_cast<char>(ch)).append("«");
+  return s;
+}
+
 std::string message(const Finding& f) {
   const KindText& t = kKinds[f.kind];
   std::string m(t.before);
-  m += utf8(f.detail);
+  m += f.kind == WARN_BAD_CHARACTER ? byte_shown(f.detail) : f.kind == WARN_REPLACED_CHARACTER ? f.detail : utf8(f.detail);
   m += t.after;
   switch (f.kind) {
     case WARN_DECLARATION_ENDED:
@@ -75,7 +85,7 @@ std::string message(const Finding& f) {
   if (f.hint.empty()) return m;
   if (f.kind == WARN_BAD_CHARACTER || f.kind == WARN_REPLACED_CHARACTER) {
     m += "; ";
-    m += utf8(f.hint);
+    m += f.hint;
   } else {
     m += " (";
     m += utf8(f.hint);

@@ -25,8 +25,8 @@ enum WarningKind : uint8_t {
   WARN_DECLARATION_ENDED,    // a property line that is no property ends a declaration: the word; hint
   WARN_STATEMENT_COMMENTED,  // a statement written as a "//" line: the keyword; hint
   WARN_UNSUPPORTED_NAME,     // a name written as nicht_unterstützt_...: the name
-  WARN_BAD_CHARACTER,        // a byte that fits no rule of the tokenizer: the byte in hex; hint
-  WARN_REPLACED_CHARACTER,   // a character the reader replaced: the character; hint
+  WARN_BAD_CHARACTER,        // a byte that fits no rule of the tokenizer: the raw byte; hint (UTF-8)
+  WARN_REPLACED_CHARACTER,   // a character the reader replaced: the character (UTF-8); hint (UTF-8)
   WARN_TEXT_UNCLOSED,        // a quoted text still open at the end of the source
   WARN_CODE_UNCLOSED,        // action code without "endeausf" up to the end of the source
   WARN_COMMENT_UNCLOSED,     // a "/*" comment still open at the end of the source
@@ -83,8 +83,8 @@ struct Warnings {
 
 inline bool reporting(const Context& c);  // defined in context.h
 
-// Records a finding. "detail" and "hint" are Latin-1 (source text) or
-// ASCII; a hint names what was probably meant.
+// Records a finding. "detail" and "hint" are Latin-1 (source text) unless
+// the kind says otherwise; a hint names what was probably meant.
 void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
             std::string_view hint = {});
 

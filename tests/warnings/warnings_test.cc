@@ -53,7 +53,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
       {"an insertion without its bracket; a doubled bracket is none",
        "aktion a\nausf\ntext 'ein [[ und [der tisch'\ntext 'x [der[ y'\nendeausf\n",
        "spiel.adv:3:6: Warnung: Einfügung »[der tisch« ohne »]«\n"
-       "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]«\n"},
+       "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]«\n"
+       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen\n"},
       {"two class names that agree in their first 36 characters",
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
@@ -68,6 +69,24 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
        "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine)\n"
        "spiel.adv:5:9: Hinweis: »ball« wird nirgends deklariert (in »objnach«)\n"},
+      {"characters that fit no rule, with what their bytes suggest, once",
+       "raum a ? b\nraum h\xc3\xb6hle \x81\nobj t\x81r\n#dos\nobj t\x81r\n",
+       "spiel.adv:1:8: Warnung: nicht erlaubtes Zeichen 0x3F »?« übergangen\n"
+       "spiel.adv:2:7: Warnung: nicht erlaubtes Zeichen 0xC3 übergangen; die Quelle sieht nach UTF-8 aus\n"
+       "spiel.adv:2:8: Warnung: nicht erlaubtes Zeichen 0xB6 übergangen\n"
+       "spiel.adv:2:13: Warnung: nicht erlaubtes Zeichen 0x81 übergangen\n"
+       "spiel.adv:3:6: Warnung: nicht erlaubtes Zeichen 0x81 übergangen\n"},
+      {"code page 850 umlauts without #dos", "obj t\x81r\n",
+       "spiel.adv:1:6: Warnung: nicht erlaubtes Zeichen 0x81 übergangen; die Quelle sieht nach Codepage 850 aus, "
+       "ohne »#dos«\n"},
+      {"a comment open at the end", "raum a\n  /* offen\n\n",
+       "spiel.adv:2:3: Warnung: Kommentar »/*« am Ende der Quelle noch offen\n"},
+      {"a text open at the end: reported after the overflow", "raum a\nname 'Halle'\n besch 'offen\n\n",
+       "spiel.adv:3:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen\n"},
+      {"tokens beyond the slots of a line: the first one dropped",
+       "raum a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p q r s t u v w x y z "
+       "a b c d e f g h i j k\n",
+       "spiel.adv:1:130: Warnung: zu viele Wörter in der Zeile, ab hier übergangen\n"},
       {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
        "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
   };
