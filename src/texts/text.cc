@@ -6,8 +6,13 @@
 #include "texts/texts.h"
 
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "code/code.h"
 #include "context.h"
@@ -109,6 +114,28 @@ constexpr auto SpecialBytes = [] {
 }();
 
 bool is_special(char b) { return SpecialBytes[static_cast<unsigned char>(b)]; }
+
+}  // namespace
+
+std::size_t plain_run_end(std::string_view text, std::size_t i) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  // Most bytes of a text are plain: sixteen of them are looked at at once.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto is = [x](char b) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(b)); };
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is('/'), is('[')), _mm_or_si128(is('%'), is('^'))),
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is('~'), is('{')), _mm_or_si128(is('}'), is('"'))), is(']')));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(special))) return i + std::countr_zero(m);
+  }
+#endif
+  while (i < n && !is_special(p[i])) ++i;
+  return i;
+}
+
+namespace {
 
 bool is_ascii_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -322,8 +349,7 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
     // Plain bytes go into the string item as one run. Line feed, tab and
     // byte 160 are among them: they are the chunk's paragraph, indentation
     // and hard-space bytes.
-    std::size_t run = i;
-    while (run < n && !is_special(text[run])) ++run;
+    const std::size_t run = plain_run_end(text, i);
     if (run > i) {
       w.string_text(text.substr(i, run - i));
       if ((i = run) == n) break;

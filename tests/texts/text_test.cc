@@ -148,6 +148,26 @@ TEST(Text, LeavesTheCallersLineAlone) {
   EXPECT_EQ(visible(t.chunk()), "\"x \", der(Tisch), \" y\";");
 }
 
+// The run finder against a plain byte-by-byte model: every byte value, in
+// every position of texts around the sixteen-byte steps, from every start.
+TEST(Text, PlainRunsEndAtTheFirstSpecialByte) {
+  const std::string_view special = "/[%^~{}\"]";
+  const auto model = [&](std::string_view text, std::size_t i) {
+    while (i < text.size() && special.find(text[i]) == std::string_view::npos) ++i;
+    return i;
+  };
+  for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 50u}) {
+    for (int b = 0; b < 256; ++b) {
+      for (std::size_t at = 0; at < size; at += 7) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(b);
+        for (std::size_t i = 0; i <= size; ++i)
+          ASSERT_EQ(plain_run_end(text, i), model(text, i)) << "byte " << b << " at " << at << ", from " << i;
+      }
+    }
+  }
+}
+
 TEST(Digraph, EitherOrderAndNothingElse) {
   EXPECT_EQ(digraph_char('a', '"'), 228);
   EXPECT_EQ(digraph_char('"', 'a'), 228);
