@@ -12,6 +12,8 @@ struct Context;
 // name ["." member]: the target text of the reference at token "index";
 // "index" moves past it (by 1, or by 3 for a member).
 std::string translate_reference(Context& c, int& index);
+// The same, appended to the current chunk.
+void append_reference(Context& c, int& index);
 
 // part {("und"|"oder") part}, part = ["/"] "(" simple ")": appends the
 // target expression to the chunk. "negate" (for "bed") negates every part

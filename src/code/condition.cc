@@ -37,7 +37,7 @@ void simple_condition(Context& c, int& i, bool n) {
   if (first == "proz") {  // proz R
     ++i;
     append_text(c, n ? "Zufall(100) >= " : "Zufall(100) < ");
-    append_text(c, translate_reference(c, i));
+    append_reference(c, i);
     return;
   }
   if (first == "meta") {  // meta R

@@ -5,12 +5,12 @@
 namespace quv {
 
 // name ["." member]   member: mutterobj | stammobj | stammraum | word
-std::string translate_reference(Context& c, int& index) {
+void append_reference(Context& c, int& index) {
   std::string_view base_word = token_text(c, index);
-  std::string result = translate_name(c, base_word);
   if (token_text(c, index + 1) != ".") {
     index += 1;
-    return result;
+    append_name(c, base_word);
+    return;
   }
   // Only one member is taken: in «a . b . c» the reference ends after «b».
   std::string_view member = token_text(c, index + 2);
@@ -20,12 +20,27 @@ std::string translate_reference(Context& c, int& index) {
                             : member == "stammobj"  ? "Stammobjekt("
                             : member == "stammraum" ? "Stammraum("
                                                     : "";
-  if (!family.empty()) return std::string(family) + result + ")";
+  if (!family.empty()) {
+    append_text(c, family);
+    append_name(c, base_word);
+    append_byte(c, ')');
+    return;
+  }
   // An array's member is its index, which the target writes in brackets.
   bool array = lookup_kind(c, base_word) == KIND_ARRAY;
-  result += array ? '[' : '.';
-  result += translate_name(c, member);
-  if (array) result += ']';
+  append_name(c, base_word);
+  append_byte(c, array ? '[' : '.');
+  append_name(c, member);
+  if (array) append_byte(c, ']');
+}
+
+std::string translate_reference(Context& c, int& index) {
+  // Written where the chunk goes on, then taken back out of it.
+  ChunkBuffer& cb = c.chunks;
+  const std::size_t at = cb.chunk_pos;
+  append_reference(c, index);
+  std::string result(cb.bytes.data() + at, cb.chunk_pos - at);
+  cb.chunk_pos = at;
   return result;
 }
 

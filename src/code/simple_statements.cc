@@ -47,8 +47,6 @@ struct Statement {
 
 bool in_line(const Context& c, int i) { return i <= token_count(c); }
 
-void append_reference(Context& c, int& i) { append_text(c, translate_reference(c, i)); }
-
 // A reference that must name something the game declares; one with a
 // member ("raum . mutterobj") names a relative and is left alone.
 void note_reference(Context& c, NameUse use, int i) {

@@ -252,7 +252,7 @@ void translate_statements(Context& c) {
       newline(c);
     } else if (keyword == "jenach") {  // jenach R / ( LABEL ... ) ... / ende
       append_text(c, "jenach (");
-      append_text(c, translate_reference(c, s.index));
+      append_reference(c, s.index);
       append_text(c, ") {");
       newline(c);
       s.first_label = true;

@@ -286,7 +286,7 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
   bool first = !capital;
   for (int k = NESTED_FIRST + 1; k <= nested_count(c);) {
     if (!first) append_text(c, ", ");
-    append_text(c, translate_reference(c, k));
+    append_reference(c, k);
     first = false;
   }
   append_byte(c, ')');
