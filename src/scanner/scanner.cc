@@ -296,9 +296,11 @@ struct LineScan {
   void finish();
 };
 
+// new_token and word_run run for every word: they are kept inside the
+// tokenizer's loop, whose constants then stay in registers from word to word.
 // Starts token j + 1 at position i of the line; false (and the token is
 // dropped) when the slots are full.
-bool LineScan::new_token(TokenKind kind, std::size_t i) {
+[[gnu::always_inline]] inline bool LineScan::new_token(TokenKind kind, std::size_t i) {
   if (j >= last) {
     if (!too_many) dropped_at = pos_at(i);
     too_many = last_dropped = true;
@@ -362,7 +364,7 @@ std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::si
 }
 
 // The whole run of identifier characters from position i is one word.
-std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_t n) {
+[[gnu::always_inline]] inline std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_t n) {
   if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD, i);
   // An ASCII start, lower-cased as it is copied, then, from the first
   // German letter on, the rest character by character.
