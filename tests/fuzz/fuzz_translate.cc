@@ -1,7 +1,8 @@
 // libFuzzer entry: translates an arbitrary byte string as a whole K.O.B.
 // source in memory. Every input must end in an orderly way (the console
 // report of an overflow included); a crash, a hang or a sanitizer report is
-// a fault of the translator.
+// a fault of the translator. The same input is translated a second time
+// with the warnings on, which must change nothing of the translation.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,11 @@
 #include "driver/driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  quv::translate_in_memory(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view source(reinterpret_cast<const char*>(data), size);
+  const quv::MemoryResult plain = quv::translate_in_memory(source);
+  const quv::MemoryResult reported = quv::translate_in_memory(source, "spiel", false, true);
+  if (plain.main != reported.main || plain.proto != reported.proto || plain.console != reported.console ||
+      plain.exit_code != reported.exit_code || reported.warnings.empty())
+    __builtin_trap();
   return 0;
 }
