@@ -24,6 +24,10 @@ std::string_view translate_operator(std::string_view op, bool negated);
 // Reads statement lines up to and including "endeausf" and appends one
 // target line per statement to the current chunk, then CHUNK_END.
 void translate_statements(Context& c);
+// At the end of the source: ends the current chunk and leaves the reader's
+// "#end" for the driver (the next scan_line delivers it again), true.
+// Anywhere else it does nothing, false.
+bool leave_end_of_source(Context& c);
 // The one-line statement "keyword" with its arguments from "index" on,
 // ended by CHUNK_NEWLINE; false, with nothing appended, for any other word.
 bool translate_simple_statement(Context& c, std::string_view keyword, int& index);

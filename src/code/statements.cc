@@ -14,6 +14,13 @@
 
 namespace quv {
 
+bool leave_end_of_source(Context& c) {
+  if (!c.scanner.at_end_of_file) return false;
+  append_byte(c, CHUNK_END);
+  c.scanner.repeat_line = true;
+  return true;
+}
+
 namespace {
 
 struct StatementState {
@@ -36,8 +43,7 @@ bool next_line(Context& c, StatementState& s) {
   s.index = 1;
   if (!c.scanner.at_end_of_file) return true;
   report(c, WARN_CODE_UNCLOSED, s.start);
-  append_byte(c, CHUNK_END);
-  c.scanner.repeat_line = true;
+  leave_end_of_source(c);
   return false;
 }
 
@@ -109,13 +115,13 @@ bool if_statement(Context& c, StatementState& s) {
 bool guard_statement(Context& c, StatementState& s) {
   append_text(c, "wenn (");
   translate_condition(c, s.index, true);
-  bool read = false, at_end = false;
+  bool read = false;
   if (s.index > token_count(c)) {
     read = true;
     scan_line(c);
     s.index = 1;
-    at_end = c.scanner.at_end_of_file;
   }
+  const bool at_end = read && c.scanner.at_end_of_file;
   append_byte(c, ')');
   newline(c);
   indent(c, s.level + 1);
@@ -126,8 +132,7 @@ bool guard_statement(Context& c, StatementState& s) {
   newline(c);
   if (at_end) {
     report(c, WARN_CODE_UNCLOSED, s.start);
-    append_byte(c, CHUNK_END);
-    c.scanner.repeat_line = true;
+    leave_end_of_source(c);
     return false;
   }
   // A line read for a message that is not one is the next statement.

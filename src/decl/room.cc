@@ -1,8 +1,7 @@
 // Rooms and room classes: property lines are collected as chunks and the
 // room is written in the target's fixed property order once a foreign line
 // ends it.
-#include <algorithm>
-#include <array>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "code/code.h"
 #include "context.h"
 #include "decl/decl.h"
+#include "decl/declaration.h"
 #include "texts/texts.h"
 #include "util/keyword_index.h"
 #include "util/latin1.h"
@@ -18,50 +18,78 @@
 namespace quv {
 namespace {
 
+// Property numbers, the indices of chunk_starts. A room holds up to eleven
+// lines in directions that the game declared, numbered in line order.
 constexpr int ROOM_NAME = 1, ROOM_DESCRIPTION = 2, ROOM_BEFORE = 3, ROOM_AFTER = 4;
 constexpr int ROOM_DEFAULT_EXIT = 5, ROOM_FIRST_EXIT = 6, ROOM_LAST_EXIT = 17;
 constexpr int ROOM_FIRST_DIRECTION = 18, ROOM_LAST_DIRECTION = 28;
 constexpr int ROOM_ATTRIBUTES = 32;
-constexpr int ROOM_DROPPED = -1;  // a declared direction beyond the eleventh
+constexpr int ROOM_PROPERTIES = 32;
 
-// Keywords of the property lines by number; the exits 6..17 in target order.
-constexpr std::string_view kRoomKeywords[] = {
-    "", "name", "besch", "vorausf", "nachausf", "std", "n", "no", "o", "so",
-    "s", "sw", "w", "nw", "h", "r", "rein", "raus"};
+// How a property line is read.
+enum class RoomLine : uint8_t {
+  TEXT_OR_CODE,  // name|besch 'text' / name|besch ausf ... endeausf
+  CODE,          // vorausf|nachausf ... endeausf
+  EXIT,          // n|no|...|raus|std ZIEL
+  DIRECTION,     // RICHTUNG ZIEL, in a direction that the game declared
+  ATTRIBUTES,    // attr [/] ATTR ...
+};
 
-constexpr KeywordIndex kKeywordIndex(kRoomKeywords, [](const std::string_view& w) { return w; });
+using RoomProperty = PropertyWord<RoomLine>;
 
-// The number of a property keyword, or 0.
-int keyword_number(std::string_view w) { return std::max(kKeywordIndex.find(w), 0); }
+// ORDER: by number; the exits 6..17 stand in the target's order of exits,
+// the order of kExits.
+constexpr RoomProperty kRoomProperties[] = {
+    {"name", ROOM_NAME, RoomLine::TEXT_OR_CODE},
+    {"besch", ROOM_DESCRIPTION, RoomLine::TEXT_OR_CODE},
+    {"vorausf", ROOM_BEFORE, RoomLine::CODE},
+    {"nachausf", ROOM_AFTER, RoomLine::CODE},
+    {"std", ROOM_DEFAULT_EXIT, RoomLine::EXIT},
+    {"n", 6, RoomLine::EXIT},
+    {"no", 7, RoomLine::EXIT},
+    {"o", 8, RoomLine::EXIT},
+    {"so", 9, RoomLine::EXIT},
+    {"s", 10, RoomLine::EXIT},
+    {"sw", 11, RoomLine::EXIT},
+    {"w", 12, RoomLine::EXIT},
+    {"nw", 13, RoomLine::EXIT},
+    {"h", 14, RoomLine::EXIT},
+    {"r", 15, RoomLine::EXIT},
+    {"rein", 16, RoomLine::EXIT},
+    {"raus", ROOM_LAST_EXIT, RoomLine::EXIT},
+    {"attr", ROOM_ATTRIBUTES, RoomLine::ATTRIBUTES},
+};
 
-std::string_view exit_name(int number) {
-  static constexpr std::string_view kExits[] = {
-      "Norden", "Nordosten", "Osten", "Südosten"_l1, "Süden"_l1, "Südwesten"_l1,
-      "Westen", "Nordwesten", "hoch", "runter", "rein", "raus"};
-  return kExits[number - ROOM_FIRST_EXIT];
+// The target names of the exits 6..17.
+constexpr std::string_view kExits[] = {
+    "Norden", "Nordosten", "Osten", "Südosten"_l1, "Süden"_l1, "Südwesten"_l1,
+    "Westen", "Nordwesten", "hoch", "runter", "rein", "raus"};
+
+constexpr bool rows_follow_numbers() {
+  for (int k = 0; k < ROOM_LAST_EXIT; ++k)
+    if (kRoomProperties[k].number != k + 1) return false;
+  for (int n = ROOM_DEFAULT_EXIT; n <= ROOM_LAST_EXIT; ++n)
+    if (kRoomProperties[n - 1].form != RoomLine::EXIT) return false;
+  return true;
 }
+static_assert(rows_follow_numbers(), "the rows 1..17 stand in the order of their numbers");
+static_assert(std::size(kExits) == ROOM_LAST_EXIT - ROOM_FIRST_EXIT + 1, "one target name per exit");
+static_assert(ROOM_LAST_DIRECTION < ROOM_ATTRIBUTES && ROOM_ATTRIBUTES <= ROOM_PROPERTIES);
 
-// The property number of token 1: a keyword, "attr", the next free number
-// for a declared direction (ROOM_DROPPED once all eleven are taken), or 0.
-int room_property(Context& c, int& next_direction) {
-  std::string_view word = token_text(c, 1);
-  if (int n = keyword_number(word)) return n;
-  if (word == "attr") return ROOM_ATTRIBUTES;
-  if (lookup_kind(c, word) != KIND_DIRECTION) return 0;
-  if (next_direction > ROOM_LAST_DIRECTION) return ROOM_DROPPED;
-  return next_direction++;
-}
+constexpr KeywordIndex kRoomIndex(kRoomProperties, [](const RoomProperty& p) { return p.word; });
 
-// name|besch 'text' / name|besch ausf ... endeausf
-void room_text_or_code(Context& c) {
-  if (token_text(c, 2) == "ausf") {
-    append_byte(c, CHUNK_BLOCK);
-    translate_statements(c);
-  } else {
-    translate_token_text(c, true, 2);
-    append_byte(c, CHUNK_END);
-  }
-}
+// A line whose first word is a declared direction; its number is the next
+// free one of the room.
+constexpr RoomProperty kDeclaredDirection = {"", 0, RoomLine::DIRECTION};
+
+// What one room collects while its lines are read.
+struct RoomDecl {
+  std::string name;
+  std::string header = "Raum";  // the word that opens the block
+  std::string base;             // the class a room class inherits from
+  std::size_t chunk_starts[ROOM_PROPERTIES + 1] = {};
+  int next_direction = ROOM_FIRST_DIRECTION;
+};
 
 // attr [/] A {[/] B}
 void room_attributes(Context& c) {
@@ -80,87 +108,97 @@ void room_attributes(Context& c) {
   append_byte(c, CHUNK_NEWLINE);
 }
 
-}  // namespace
-
-// raum|raumklasse NAME [( KLASSE )] / name 'text'|ausf / besch 'text'|ausf /
-// vorausf ... endeausf / nachausf ... endeausf / n|no|...|raus|std ZIEL /
-// RICHTUNG ZIEL / attr [/] ATTR ...
-void translate_room(Context& c) {
-  std::size_t starts[33] = {};
-  c.chunks.chunk_pos = 1;
-  std::string name = translate_name(c, token_text(c, 2));
-  std::string header = "Raum", base;
-  if (token_count(c) > 2 && token_text(c, 3) == "(")
-    header = translate_name(c, token_text(c, 4));
-  if (token_text(c, 1) == "raumklasse") {
-    base = header;
-    header = "Klasse";
-    register_name(c, token_text(c, 2), name, KIND_CLASS);
+// Reads one property line into its chunk; every line's chunk is followed by
+// one more CHUNK_END.
+void read_room_property(Context& c, RoomDecl& d, const RoomProperty& p) {
+  int number = p.number;
+  if (p.form == RoomLine::DIRECTION) {
+    // Beyond the eleventh such line, the line is read and dropped.
+    number = d.next_direction <= ROOM_LAST_DIRECTION ? d.next_direction++ : 0;
   }
-  int next_direction = ROOM_FIRST_DIRECTION;
-
-  for (;;) {
-    scan_line(c);
-    if (token_count(c) == 0) continue;
-    // The end of the source ends the room, even where "#end" was declared
-    // as a direction: the reader delivers that line for ever, and a room
-    // drops direction lines beyond the eleventh without ending.
-    if (c.scanner.at_end_of_file) break;
-    int number = room_property(c, next_direction);
-    if (number == 0) break;
-    if (number != ROOM_DROPPED) {
-      starts[number] = c.chunks.chunk_pos;
-      if (number == ROOM_NAME || number == ROOM_DESCRIPTION) {
-        room_text_or_code(c);
-      } else if (number == ROOM_BEFORE || number == ROOM_AFTER) {
+  if (number != 0) {
+    d.chunk_starts[number] = c.chunks.chunk_pos;
+    switch (p.form) {
+      case RoomLine::TEXT_OR_CODE:
+        read_text_or_code(c);
+        break;
+      case RoomLine::CODE:
         translate_statements(c);
-      } else if (number <= ROOM_LAST_EXIT) {
+        break;
+      case RoomLine::EXIT:
         append_name(c, token_text(c, 2));
         append_text(c, ";");
         append_byte(c, CHUNK_END);
-      } else if (number <= ROOM_LAST_DIRECTION) {
+        break;
+      case RoomLine::DIRECTION:
         append_text(c, "    ");
         append_name(c, token_text(c, 1));
         append_text(c, " = ");
         append_name(c, token_text(c, 2));
         append_text(c, ";");
         append_byte(c, CHUNK_END);
-      } else {
+        break;
+      case RoomLine::ATTRIBUTES:
         room_attributes(c);
-      }
+        break;
     }
-    append_byte(c, CHUNK_END);
   }
   append_byte(c, CHUNK_END);
+}
 
+// The room in the target's property order.
+void write_room(Context& c, const RoomDecl& d) {
   OutFile& out = c.main_out;
-  if (header != "Klasse") {
-    c.proto_out.write("#proto Objekt ");
-    c.proto_out.line(name);
-  }
-  out.write(header);
-  out.write(" ");
-  out.write(name);
-  out.line(" {");
-  if (!base.empty()) {
+  write_head(c, d.header == "Klasse" ? "" : "Objekt", d.header, d.name);
+  if (!d.base.empty()) {
     out.write("    beerbt ");
-    out.write(base);
+    out.write(d.base);
     out.line(";");
   }
-  emit_property(c, starts[ROOM_NAME], "Name");
-  emit_property(c, starts[ROOM_DESCRIPTION], "Beschreibung");
-  emit_block(c, starts[ROOM_BEFORE], "Vorreaktion");
-  emit_block(c, starts[ROOM_AFTER], "Nachreaktion");
+  emit_property(c, d.chunk_starts[ROOM_NAME], "Name");
+  emit_property(c, d.chunk_starts[ROOM_DESCRIPTION], "Beschreibung");
+  emit_block(c, d.chunk_starts[ROOM_BEFORE], "Vorreaktion");
+  emit_block(c, d.chunk_starts[ROOM_AFTER], "Nachreaktion");
   out.line("    Ausgänge = {"_l1);
-  for (int n = ROOM_FIRST_EXIT; n <= ROOM_LAST_EXIT; ++n) emit_answer(c, starts[n], exit_name(n));
-  emit_answer(c, starts[ROOM_DEFAULT_EXIT], "sonst");
+  for (int n = ROOM_FIRST_EXIT; n <= ROOM_LAST_EXIT; ++n)
+    emit_answer(c, d.chunk_starts[n], kExits[n - ROOM_FIRST_EXIT]);
+  emit_answer(c, d.chunk_starts[ROOM_DEFAULT_EXIT], "sonst");
   out.line("    }");
   for (int n = ROOM_FIRST_DIRECTION; n <= ROOM_LAST_DIRECTION; ++n)
-    if (starts[n] != 0) emit_chunk(c, out, 0, 1, "", starts[n]);
-  if (starts[ROOM_ATTRIBUTES] != 0) emit_chunk(c, out, 1, 1, "", starts[ROOM_ATTRIBUTES]);
+    if (d.chunk_starts[n] != 0) emit_chunk(c, out, 0, 1, "", d.chunk_starts[n]);
+  if (d.chunk_starts[ROOM_ATTRIBUTES] != 0)
+    emit_chunk(c, out, 1, 1, "", d.chunk_starts[ROOM_ATTRIBUTES]);
   out.line("}");
   out.end_line();
-  c.scanner.repeat_line = true;
+}
+
+}  // namespace
+
+// raum|raumklasse NAME [( KLASSE )] / name 'text'|ausf / besch 'text'|ausf /
+// vorausf ... endeausf / nachausf ... endeausf / n|no|...|raus|std ZIEL /
+// RICHTUNG ZIEL / attr [/] ATTR ...
+void translate_room(Context& c) {
+  RoomDecl d;
+  c.chunks.chunk_pos = 1;
+  d.name = translate_name(c, token_text(c, 2));
+  if (token_count(c) > 2 && token_text(c, 3) == "(") d.header = translate_name(c, token_text(c, 4));
+  if (token_text(c, 1) == "raumklasse") {
+    d.base = d.header;
+    d.header = "Klasse";
+    register_name(c, token_text(c, 2), d.name, KIND_CLASS);
+  }
+
+  read_properties(
+      c,
+      [&](std::string_view word) -> const RoomProperty* {
+        // Only a word that is no keyword can be a declared direction.
+        if (const int k = kRoomIndex.find(word); k >= 0) return &kRoomProperties[k];
+        return lookup_kind(c, word) == KIND_DIRECTION ? &kDeclaredDirection : nullptr;
+      },
+      [&](const RoomProperty& p) { read_room_property(c, d, p); });
+  append_byte(c, CHUNK_END);  // the chunk end of the line that ended the room
+
+  write_room(c, d);
 }
 
 }  // namespace quv

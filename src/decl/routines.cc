@@ -7,6 +7,7 @@
 #include "code/code.h"
 #include "context.h"
 #include "decl/decl.h"
+#include "decl/declaration.h"
 #include "names/name_table.h"
 #include "output/chunks.h"
 #include "output/outfile.h"
@@ -29,9 +30,7 @@ void skip_empty_lines(Context& c) {
 // stays empty and the reader's "#end" goes back to the driver.
 void read_code(Context& c) {
   skip_empty_lines(c);
-  if (!c.scanner.at_end_of_file) { translate_statements(c); return; }
-  append_byte(c, CHUNK_END);
-  c.scanner.repeat_line = true;
+  if (!leave_end_of_source(c)) translate_statements(c);
 }
 
 }  // namespace
@@ -44,13 +43,10 @@ void translate_routine(Context& c) {
   OutFile& out = c.main_out;
   c.chunks.chunk_pos = 1;
   if (daemon) {
-    if (unnamed) {
+    if (unnamed)
       out.line("Objekt {");
-    } else {
-      out.write("Objekt ");
-      out.write(name);
-      out.line(" {");
-    }
+    else
+      write_head(c, "", "Objekt", name);
     out.line("    Dämon = {"_l1);
     read_code(c);
     emit_chunk(c, out, 2, 0, "", 1);
@@ -58,11 +54,7 @@ void translate_routine(Context& c) {
     out.line("    init = { Dämon_An(selbst); }"_l1);
     out.line("}");
   } else {
-    c.proto_out.write("#proto Routine ");
-    c.proto_out.line(name);
-    out.write("Routine ");
-    out.write(name);
-    out.line(" {");
+    write_head(c, "Routine", "Routine", name);
     read_code(c);
     emit_chunk(c, out, 1, 0, "", 1);
     out.line("}");

@@ -19,15 +19,18 @@ class KeywordIndex {
   using WordOf = std::string_view (*)(const Entry&);
 
   // "table" must have static storage; entries with an empty word are not
-  // indexed.
-  constexpr KeywordIndex(const Entry (&table)[N], std::type_identity_t<WordOf> word_of)
+  // indexed. Each word stands once in the table: the index is built while
+  // compiling, and a word met a second time stops the build.
+  consteval KeywordIndex(const Entry (&table)[N], std::type_identity_t<WordOf> word_of)
       : table_(table), word_of_(word_of) {
     static_assert(N < kSlots / 2, "the index stays at most half full");
     for (std::size_t k = 0; k < N; ++k) {
       std::string_view w = word_of(table[k]);
       if (w.empty()) continue;
       unsigned s = slot(w);
-      while (slots_[s] != 0) s = (s + 1) % kSlots;
+      for (; slots_[s] != 0; s = (s + 1) % kSlots) {
+        if (word_of(table[slots_[s] - 1]) == w) throw "a keyword stands twice in its table";
+      }
       slots_[s] = static_cast<uint8_t>(k + 1);
     }
   }

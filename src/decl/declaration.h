@@ -1,0 +1,67 @@
+// The skeleton shared by the declarations that span several lines (objects,
+// rooms, commands): a head line, property lines each recognised by its first
+// word and collected as chunks, and, at the first line that is none of their
+// properties, the whole declaration written in the target's property order.
+//
+// Each of them has
+//   - a property table of {word, number, form} rows: "number" indexes the
+//     declaration's chunk_starts, "form" says how the line is read;
+//   - chunk_starts, the chunk start of each property by number, 0 while the
+//     property is absent (index 0 is never a property);
+//   - a read half, read_properties with the declaration's own line reader;
+//   - a write half, which only reads the chunks and what was collected.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "code/code.h"
+#include "context.h"
+
+namespace quv {
+
+// One row of a property table.
+template <typename Form>
+struct PropertyWord {
+  std::string_view word;
+  int number;  // the property's index in chunk_starts
+  Form form;
+};
+
+// The first word of the current line ends the declaration being read: it is
+// none of its properties. The line itself is left for the dispatcher.
+inline void line_ends_declaration(Context& c) { c.scanner.repeat_line = true; }
+
+// Reads the property lines that follow a declaration's head line. Lines
+// without tokens are skipped. "find" gives the property row of the line,
+// or nullptr for a line that is none of the declaration's properties;
+// "read" reads a property line. The line that ends the declaration, a
+// foreign line or the end of the source, is left for the dispatcher.
+template <typename Find, typename Read>
+void read_properties(Context& c, Find&& find, Read&& read) {
+  for (;;) {
+    scan_line(c);
+    if (token_count(c) == 0) continue;
+    // The reader's "#end" is never a property, even where a game declared
+    // "#end" as a direction: the reader would deliver it for ever.
+    if (leave_end_of_source(c)) return;
+    const auto* property = find(token_text(c, 1));
+    if (property == nullptr) {
+      line_ends_declaration(c);
+      return;
+    }
+    read(*property);
+  }
+}
+
+// name|besch|... 'text' / name|besch|... ausf ... endeausf: a text, with
+// its mark byte, or code in the block form (CHUNK_BLOCK first).
+void read_text_or_code(Context& c);
+
+// The two head lines of a declaration: "#proto KIND NAME" in the prototype
+// file, none for an empty "proto_kind"; then "WORD NAME {" in the main
+// output file, or "WORD NAME in LOCATION {" when a location is given.
+void write_head(Context& c, std::string_view proto_kind, std::string_view word,
+                std::string_view name, std::string_view location = {});
+
+}  // namespace quv
