@@ -1,7 +1,5 @@
 #include "scanner/scanner.h"
 
-#include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -95,24 +93,43 @@ constexpr ByteTable kBytes;
 constexpr std::string_view kTextTokenText = "'...'";
 constexpr std::string_view kEndLine = "#end";
 
-// The text that an identifier character adds to a word: lower case,
-// umlauts and "ß" spelled out, so keywords compare as plain ASCII.
-std::string_view normalized(unsigned char ch) {
-  switch (ch) {
-    case 196: case 228: return "ae";
-    case 214: case 246: return "oe";
-    case 220: case 252: return "ue";
-    case 223: return "ss";
-    default: return std::string_view(&kLower.of[ch], 1);
+// What each byte adds to a word, in one lookup: the lower-case byte for the
+// plain identifier characters, 1 for the German letters that are spelled
+// out, 0 for every byte that is no identifier character.
+struct WordByteTable {
+  unsigned char of[256] = {};
+  constexpr WordByteTable() {
+    for (int ch = 0; ch < 256; ++ch) {
+      if (kClass.of[ch] != CLASS_IDENTIFIER) continue;
+      of[ch] = ch < 128 ? static_cast<unsigned char>(kLower.of[ch]) : 1;
+    }
   }
+};
+constexpr WordByteTable kWordByte;
+
+// Writes the spelling of a German letter at d: "ä" as "ae" and so on.
+char* spell_out(char* d, unsigned char ch) {
+  char a = 's', b = 's';  // 223, "ß"
+  switch (ch) {
+    case 196: case 228: a = 'a'; b = 'e'; break;
+    case 214: case 246: a = 'o'; b = 'e'; break;
+    case 220: case 252: a = 'u'; b = 'e'; break;
+  }
+  d[0] = a;
+  d[1] = b;
+  return d + 2;
 }
-void normalize_char(std::string& word, unsigned char ch) { word += normalized(ch); }
-// Writes it at w[at] (room for two bytes) and returns the position after it.
-std::size_t normalize_char(char* w, std::size_t at, unsigned char ch) {
-  const std::string_view t = normalized(ch);
-  w[at] = t[0];
-  if (t.size() == 2) w[at + 1] = t[1];
-  return at + t.size();
+
+// Appends the text that an identifier character adds to a word: lower
+// case, umlauts and "ß" spelled out, so keywords compare as plain ASCII.
+void normalize_char(std::string& word, unsigned char ch) {
+  switch (ch) {
+    case 196: case 228: word += "ae"; return;
+    case 214: case 246: word += "oe"; return;
+    case 220: case 252: word += "ue"; return;
+    case 223: word += "ss"; return;
+    default: word.push_back(kLower.of[ch]);
+  }
 }
 
 // The code page 850 bytes of the umlauts, which a source written under DOS
@@ -169,74 +186,58 @@ struct LineStopTable {
 };
 constexpr LineStopTable kLineStop;
 
-// The position of the first line stop in data[i, end), or end. Lines are
-// searched sixteen bytes at a time where the processor allows it.
-std::size_t find_line_stop(const char* data, std::size_t i, std::size_t end) {
+// The first CR, LF or Ctrl-Z in [p, end), or end. Reads nothing outside
+// the range: blocks of 64 and then 16 bytes while they fit, then byte by
+// byte. Most lines are shorter than 64 bytes, so one block finds their end.
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1A');
-  for (; i + 16 <= end; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
-                                      _mm_cmpeq_epi8(x, eof));
-    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop))) return i + std::countr_zero(m);
+inline unsigned stops_in_16(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+                                   _mm_cmpeq_epi8(x, _mm_set1_epi8('\x1A')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+const char* find_line_stop(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  while (end - p >= 64) {
+    const uint64_t bits = uint64_t{stops_in_16(p)} | uint64_t{stops_in_16(p + 16)} << 16 |
+                          uint64_t{stops_in_16(p + 32)} << 32 | uint64_t{stops_in_16(p + 48)} << 48;
+    if (bits != 0) return p + __builtin_ctzll(bits);
+    p += 64;
+  }
+  while (end - p >= 16) {
+    const unsigned bits = stops_in_16(p);
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
   }
 #endif
-  while (i < end && !kLineStop.of[static_cast<unsigned char>(data[i])]) ++i;
-  return i;
+  while (p < end && !kLineStop.of[static_cast<unsigned char>(*p)]) ++p;
+  return p;
 }
 
-// The identifier characters below 128 are "0" to "9", "A" to "Z", "a" to
-// "z", "#", "%" and "_". Most words consist of them alone, and for them
-// lower case is the whole normalisation.
 #if defined(__SSE2__)
-// A mask of the bytes of x that lie in [lo, hi]; bytes from 128 up never do.
-__m128i in_range(__m128i x, char lo, char hi) {
-  return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                       _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(hi + 1))));
-}
-__m128i ascii_identifier_mask(__m128i x) {
-  const __m128i letter = in_range(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z');
-  const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
-                                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('%'))),
-                                     _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
-  return _mm_or_si128(_mm_or_si128(letter, in_range(x, '0', '9')), marks);
-}
-__m128i ascii_lower(__m128i x) {
-  return _mm_add_epi8(x, _mm_and_si128(in_range(x, 'A', 'Z'), _mm_set1_epi8(0x20)));
+// The plain identifier characters at the start of the 16 bytes at p (ASCII
+// letters and digits, "#", "%", "_"): how many there are, and all 16 bytes
+// stored at d in lower case.
+inline std::size_t plain_run_16(const unsigned char* p, char* d) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // v in [lo, lo + len) as one unsigned comparison: v - lo below len.
+  auto in_range = [](__m128i v, char lo, char len) {
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(len - 1))), t);
+  };
+  const __m128i upper = in_range(x, 'A', 26);
+  const __m128i lower = in_range(x, 'a', 26);
+  const __m128i digit = in_range(x, '0', 10);
+  const __m128i sign = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')), _mm_cmpeq_epi8(x, _mm_set1_epi8('%'))),
+                                    _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+  const __m128i plain = _mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, sign));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_add_epi8(x, _mm_and_si128(upper, _mm_set1_epi8(32))));
+  const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+  return other == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(other));
 }
 #endif
-
-// The tokenizer reads its line from a copy followed by this many bytes 0,
-// so that it may look at sixteen bytes at once wherever it stands.
-constexpr std::size_t kLinePad = 16;
-
-// The end of the run of ASCII identifier characters that starts at u[i];
-// the padding ends every run.
-std::size_t ascii_word_end(const unsigned char* u, std::size_t i) {
-#if defined(__SSE2__)
-  for (;; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ascii_identifier_mask(x))) & 0xFFFFu;
-    if (other != 0) return i + std::countr_zero(other);
-  }
-#else
-  while (u[i] < 128 && is_identifier(u[i])) ++i;
-  return i;
-#endif
-}
-
-// Writes the n bytes at u, lower-cased, to p; up to 15 bytes after them
-// may be written too, from the bytes after u[n - 1].
-void copy_lower(char* p, const unsigned char* u, std::size_t n) {
-#if defined(__SSE2__)
-  for (std::size_t k = 0; k < n; k += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), ascii_lower(x));
-  }
-#else
-  for (std::size_t k = 0; k < n; ++k) p[k] = kLower.of[u[k]];
-#endif
-}
 
 }  // namespace
 
@@ -267,85 +268,106 @@ struct LineScan {
   SourcePos text_at, comment_at, dropped_at;
   bool text_reported = false;
   unsigned char prev = ' '; // the character before the current one
-  // Where this scan's words are written: words[0, wpos) hold them. The
-  // buffer only grows, so that a word is written in place without the
-  // string filling its room first.
-  std::string& words;
-  std::size_t wpos = 0;
+  Scanner::WordBuffer& words;  // where this scan's words are written
   Scanner::Segment seg;     // the line being tokenized
   SourcePos nested_pos;     // the position of every token of a nested scan
-  uint32_t word_start[NESTED_LAST + 1];
-  uint32_t word_len[NESTED_LAST + 1];
 
-  void run(Scanner::Segment first_line);
+  // Scans from "seg" on.
+  void run();
 
  private:
-  SourcePos pos_at(std::size_t i) const {
-    if (nested) return nested_pos;
-    if (seg.line == 0) return {};
-    return {seg.line, seg.column + static_cast<uint32_t>(i) + 1};
+  // The position of byte i of the line being tokenized: column
+  // pos_first + i * pos_step of line pos_line. Every token of a nested scan
+  // and of the end-of-file "#end" has one and the same position.
+  uint32_t pos_line = 0, pos_first = 0, pos_step = 0;
+  void place_line() {
+    if (nested) {
+      pos_line = nested_pos.line;
+      pos_first = nested_pos.column;
+      pos_step = 0;
+    } else {
+      pos_line = seg.line;
+      pos_first = seg.line == 0 ? 0 : seg.column + 1;
+      pos_step = seg.line == 0 ? 0 : 1;
+    }
   }
-  bool new_token(TokenKind kind, std::size_t i);
+  SourcePos pos_at(std::size_t i) const { return {pos_line, pos_first + static_cast<uint32_t>(i) * pos_step}; }
+
+  // Starts token j + 1 at position i of the line; false (and the token is
+  // dropped) when the slots are full.
+  [[gnu::always_inline]] bool new_token(TokenKind kind, std::size_t i, std::string_view text) {
+    if (j >= last) [[unlikely]] {
+      if (!too_many) dropped_at = pos_at(i);
+      too_many = last_dropped = true;
+      s.dropped_.clear();
+      return false;
+    }
+    last_dropped = false;
+    Token& t = s.line.slot[++j];
+    t.text = text;
+    t.kind = kind;
+    t.offset = s.pool.pos;
+    t.pos = pos_at(i);
+    return true;
+  }
+
+  void reserve_words(std::size_t n);
   void bad_char(unsigned char ch, std::size_t i);
   void tokenize(std::string_view line);
   std::size_t text_run(const unsigned char* u, std::size_t i, std::size_t n);
   std::size_t comment_run(const unsigned char* u, std::size_t i, std::size_t n);
   std::size_t word_run(const unsigned char* u, std::size_t i, std::size_t n);
+  std::size_t dropped_word_run(const unsigned char* u, std::size_t i, std::size_t n);
   bool ends_in_joiner() const;
   bool join_next_line();
   void finish();
 };
 
-// new_token and word_run run for every word: they are kept inside the
-// tokenizer's loop, whose constants then stay in registers from word to word.
-// Starts token j + 1 at position i of the line; false (and the token is
-// dropped) when the slots are full.
-[[gnu::always_inline]] inline bool LineScan::new_token(TokenKind kind, std::size_t i) {
-  if (j >= last) {
-    if (!too_many) dropped_at = pos_at(i);
-    too_many = last_dropped = true;
-    s.dropped_.clear();
-    return false;
+// Makes room for n more bytes of words; the words of this scan that are
+// stored already move with the buffer.
+void LineScan::reserve_words(std::size_t n) {
+  if (words.bytes.size() - words.used >= n) return;
+  uint32_t at[NESTED_LAST + 1];
+  for (int k = first + 1; k <= j; ++k) {
+    const Token& t = s.line.slot[k];
+    if (t.kind == TOKEN_WORD) at[k] = static_cast<uint32_t>(t.text.data() - words.bytes.data());
   }
-  last_dropped = false;
-  Token& t = s.line.slot[++j];
-  t.kind = kind;
-  t.offset = s.pool.pos;
-  t.pos = pos_at(i);
-  if (kind == TOKEN_WORD) {
-    word_start[j] = static_cast<uint32_t>(wpos);
-    word_len[j] = 0;
+  words.room(n);
+  for (int k = first + 1; k <= j; ++k) {
+    Token& t = s.line.slot[k];
+    if (t.kind == TOKEN_WORD) t.text = std::string_view(words.bytes.data() + at[k], t.text.size());
   }
-  return true;
 }
 
 // The contents of an open text from position i up to and including its
 // closing quote, or to the end of the line; a doubled quote stands for one.
 std::size_t LineScan::text_run(const unsigned char* u, std::size_t i, std::size_t n) {
-  const void* q = std::memchr(u + i, '\'', n - i);
-  const std::size_t stop = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - u) : n;
-  if (stop > i) {
-    s.pool.append(reinterpret_cast<const char*>(u + i), stop - i);
-    prev = u[stop - 1];
-    i = stop;
-    if (i == n) return n;
+  while (i < n) {
+    const void* q = std::memchr(u + i, '\'', n - i);
+    const std::size_t stop = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - u) : n;
+    if (stop > i) {
+      s.pool.append(reinterpret_cast<const char*>(u + i), stop - i);
+      prev = u[stop - 1];
+      i = stop;
+      if (i == n) break;
+    }
+    prev = '\'';
+    if (i + 1 < n && u[i + 1] == '\'') {
+      s.pool.append('\'');
+      i += 2;
+    } else {
+      s.pool.append('\0');
+      in_text = false;
+      return i + 1;
+    }
   }
-  if (i + 1 < n && u[i + 1] == '\'') {
-    s.pool.append('\'');
-    i += 2;
-  } else {
-    s.pool.append('\0');
-    in_text = false;
-    ++i;
-  }
-  prev = '\'';
-  return i;
+  return n;
 }
 
 // An open "/*" comment from position i up to and including its "*/", or to
 // the end of the line.
 std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::size_t n) {
-  for (;;) {
+  while (i < n) {
     const void* q = std::memchr(u + i, '/', n - i);
     if (q == nullptr) {
       prev = u[n - 1];
@@ -359,30 +381,58 @@ std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::si
       return k + 1;
     }
     i = k + 1;
-    if (i == n) return n;
   }
+  return n;
 }
 
-// The whole run of identifier characters from position i is one word.
+// The whole run of identifier characters from position i is one word. It
+// runs for every word: kept inside the tokenizer's loop, whose constants
+// then stay in registers from word to word.
 [[gnu::always_inline]] inline std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_t n) {
-  if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD, i);
-  // An ASCII start, lower-cased as it is copied, then, from the first
-  // German letter on, the rest character by character.
-  const std::size_t a = ascii_word_end(u, i);
-  std::size_t e = a;
-  while (e < n && is_identifier(u[e])) ++e;
-  prev = u[e - 1];
-  if (!word_open) {
-    for (std::size_t k = i; k < e; ++k) normalize_char(s.dropped_, u[k]);
-    return e;
+  if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD, i, {});
+  if (!word_open) [[unlikely]] return dropped_word_run(u, i, n);
+  // tokenize made room for twice the line's bytes, the most that its words
+  // can take once spelled out, and for one block store beyond.
+  Token& t = s.line.slot[j];
+  char* const start = words.bytes.data() + words.used;
+  char* d = start;
+  std::size_t e = i;
+  for (;;) {
+    // Plain characters 16 at a time: the line is padded, and the room for
+    // words covers the store.
+#if defined(__SSE2__)
+    {
+      const std::size_t r = std::min(plain_run_16(u + e, d), n - e);
+      d += r;
+      e += r;
+      if (r == 16) continue;
+    }
+#else
+    {
+      unsigned char v;
+      while (e < n && (v = kWordByte.of[u[e]]) > 1) {
+        *d++ = static_cast<char>(v);
+        ++e;
+      }
+    }
+#endif
+    if (e == n || kWordByte.of[u[e]] != 1) break;
+    d = spell_out(d, u[e]);
+    if (++e == n) break;
   }
-  // tokenize made room for two bytes per character of the line and for
-  // what copy_lower writes beyond.
-  char* w = words.data();
-  copy_lower(w + wpos, u + i, a - i);
-  wpos += a - i;
-  for (std::size_t k = a; k < e; ++k) wpos = normalize_char(w, wpos, u[k]);
-  word_len[j] = static_cast<uint32_t>(wpos - word_start[j]);
+  prev = u[e - 1];
+  const std::size_t len = static_cast<std::size_t>(d - start);
+  if (t.text.empty()) t.text = std::string_view(start, len);
+  else t.text = std::string_view(t.text.data(), t.text.size() + len);
+  words.used += len;
+  return e;
+}
+
+// A word beyond the last slot: only kept for the continuation test.
+std::size_t LineScan::dropped_word_run(const unsigned char* u, std::size_t i, std::size_t n) {
+  std::size_t e = i;
+  while (e < n && is_identifier(u[e])) normalize_char(s.dropped_, u[e++]);
+  prev = u[e - 1];
   return e;
 }
 
@@ -397,76 +447,76 @@ void LineScan::bad_char(unsigned char ch, std::size_t i) {
 // Splits one line (already decoded) into tokens, from the state that the
 // line before it left.
 void LineScan::tokenize(std::string_view line) {
+  const unsigned char* const u = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
-  std::string& copy = s.padded_;
-  if (copy.size() < n + kLinePad) copy.resize(std::max(2 * copy.size(), n + kLinePad));
-  if (n > 0) std::memcpy(copy.data(), line.data(), n);
-  std::memset(copy.data() + n, 0, kLinePad);
-  const unsigned char* const u = reinterpret_cast<const unsigned char*>(copy.data());
-  const std::size_t room = wpos + 2 * n + kLinePad;
-  if (words.size() < room) words.resize(std::max(2 * words.size(), room));
-  // A word never continues across joined lines: the first character of a
-  // line that is a letter starts a token of its own. The character rule
-  // alone would glue a line's last word to the next line's first: a line
-  // that ends in "oder" and a next line "x" would give the one word "oderx".
-  if (n > 0 && !in_text && !in_comment && is_identifier(u[0])) prev = ' ';
+  if (n == 0) return;
+  reserve_words(2 * n + LINE_PADDING);
+  place_line();
   std::size_t i = 0;
+  if (in_text) {
+    i = text_run(u, 0, n);
+  } else if (in_comment) {
+    i = comment_run(u, 0, n);
+  } else if (is_identifier(u[0])) {
+    // A word never continues across joined lines: the first character of
+    // a line that is a letter starts a token of its own. The character rule
+    // alone would glue a line's last word to the next line's first: a line
+    // that ends in "oder" and a next line "x" would give the one word "oderx".
+    prev = ' ';
+  }
   while (i < n) {
-    if (in_text) {
-      i = text_run(u, i, n);
+    const unsigned char ch = u[i];
+    const CharClass kind = kClass.of[ch];
+    // The frequent classes first, tested one by one: a jump table here is
+    // a branch the processor rarely guesses.
+    if (kind == CLASS_IDENTIFIER) {
+      i = word_run(u, i, n);
       continue;
     }
-    if (in_comment) {
-      i = comment_run(u, i, n);
+    if (kind == CLASS_SEPARATOR) {
+      prev = ch;
+      ++i;
       continue;
     }
-    unsigned char ch = u[i];
-    switch (kClass.of[ch]) {
-      case CLASS_SEPARATOR:
-        break;
-      case CLASS_IDENTIFIER:
-        i = word_run(u, i, n);
+    if (kind == CLASS_QUOTE) {
+      text_at = pos_at(i);
+      new_token(TOKEN_TEXT, i, kTextTokenText);
+      in_text = true;  // a dropped text still goes to the pool
+      text_start = s.pool.pos;
+      prev = ch;
+      i = text_run(u, i + 1, n);
+      continue;
+    }
+    if (kind == CLASS_SYMBOL) {
+      if (ch == '/' && i + 1 < n && u[i + 1] == '*') {
+        // A "/" right after "/*" does not close the comment.
+        comment_at = pos_at(i);
+        prev = ' ';
+        in_comment = true;
+        i = comment_run(u, i + 2, n);
         continue;
-      case CLASS_SYMBOL:
-        if (ch == '/' && i + 1 < n && u[i + 1] == '*') {
-          comment_at = pos_at(i);
-          ++i;
-          in_comment = true;
-          ch = ' ';  // a "/" right after "/*" does not close the comment
-          break;
-        }
-        if (new_token(TOKEN_SYMBOL, i)) s.line.slot[j].text = std::string_view(&kBytes.of[ch], 1);
-        break;
-      case CLASS_SPLIT:
-        // The rest is kept raw and decoded when it is scanned; decoding
-        // keeps every byte in its place, so position i is the raw one.
-        if (!nested && i + 1 < n) {
-          s.rest_ = seg.raw.substr(i + 1);
-          s.rest_at_ = {std::string_view(), seg.line, seg.column + static_cast<uint32_t>(i) + 1};
-        }
-        prev = ch;
-        return;
-      case CLASS_BACKSLASH:
-        if (i + 1 == n) {
-          continued = true;
-        } else {
-          bad_char(ch, i);
-        }
-        break;
-      case CLASS_QUOTE:
-        text_at = pos_at(i);
-        if (new_token(TOKEN_TEXT, i)) s.line.slot[j].text = kTextTokenText;
-        in_text = true;  // a dropped text still goes to the pool
-        text_start = s.pool.pos;
-        break;
-      case CLASS_LINE_COMMENT:
-        prev = ch;
-        return;
-      default:
-        bad_char(ch, i);
-        break;
+      }
+      new_token(TOKEN_SYMBOL, i, std::string_view(&kBytes.of[ch], 1));
+      prev = ch;
+      ++i;
+      continue;
     }
     prev = ch;
+    if (kind == CLASS_SPLIT) {
+      // The rest is kept raw and decoded when it is scanned; decoding
+      // keeps every byte in its place, so position i is the raw one.
+      if (!nested && i + 1 < n) {
+        s.rest_ = seg.raw.substr(i + 1);
+        s.rest_at_ = {std::string_view(), seg.line, seg.column + static_cast<uint32_t>(i) + 1, seg.padded};
+      }
+      return;
+    }
+    if (kind == CLASS_LINE_COMMENT) return;
+    if (kind == CLASS_BACKSLASH && i + 1 == n) {
+      continued = true;
+    } else {
+      bad_char(ch, i);
+    }
     ++i;
   }
 }
@@ -479,7 +529,7 @@ bool LineScan::ends_in_joiner() const {
   if (last_dropped) {
     w = s.dropped_;
   } else if (s.line.slot[j].kind == TOKEN_WORD) {
-    w = std::string_view(words.data() + word_start[j], word_len[j]);
+    w = s.line.slot[j].text;
   }
   return w == "und" || w == "oder";
 }
@@ -490,10 +540,9 @@ bool LineScan::ends_in_joiner() const {
 // translation would never end.
 bool LineScan::join_next_line() {
   bool empty_met = false;
-  Scanner::Segment next;
+  Scanner::Segment& next = seg;
   for (;;) {
-    bool at_end = false;
-    next = s.read_line(at_end);
+    const bool at_end = s.read_line(next);
     continued = false;
     if (at_end && in_comment && !in_text) {  // the next scan delivers "#end"
       report(c, WARN_COMMENT_UNCLOSED, comment_at);
@@ -523,17 +572,21 @@ bool LineScan::join_next_line() {
     next.raw.remove_prefix(k);
     next.column += static_cast<uint32_t>(k);
   }
-  seg = next;
   return true;
 }
 
-void LineScan::run(Scanner::Segment first_line) {
-  seg = first_line;
+void LineScan::run() {
   for (;;) {
     // A nested line holds text from the pool, which is Latin-1 already:
     // converted again under "#dos", every umlaut of a word insertion would
     // become another byte and be rejected.
-    tokenize(nested ? seg.raw : s.decode(seg.raw));
+    std::string_view line = nested ? seg.raw : s.decode(seg.raw);
+    if (line.data() == seg.raw.data() && !seg.padded) {
+      s.padded_.assign(line);
+      s.padded_.append(LINE_PADDING, '\0');
+      line = std::string_view(s.padded_.data(), line.size());
+    }
+    tokenize(line);
     if (!continued && ends_in_joiner()) continued = true;
     if (nested) {
       // A nested line ends with itself: an open text is closed here, an
@@ -555,12 +608,6 @@ void LineScan::finish() {
     console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
     report(c, WARN_TOKENS_CUT, dropped_at);
   }
-  // Words grow in one buffer while the line is read; their views are taken
-  // once it is done.
-  for (int k = first + 1; k <= j; ++k) {
-    Token& t = s.line.slot[k];
-    if (t.kind == TOKEN_WORD) t.text = std::string_view(words.data() + word_start[k], word_len[k]);
-  }
   if (nested) {
     s.line.nested_count = j;
   } else {
@@ -577,7 +624,7 @@ bool LineReader::fill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (buf_.size() < end_ + kBlock) buf_.resize(end_ + kBlock);
+  if (buf_.size() < end_ + kBlock + LINE_PADDING) buf_.resize(end_ + kBlock + LINE_PADDING);
   errno = 0;
   in_->read(buf_.data() + end_, static_cast<std::streamsize>(kBlock));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
@@ -596,7 +643,8 @@ bool LineReader::next(std::string_view& line) {
   }
   std::size_t i = pos_;  // bytes before i are known to be no line stop
   for (;;) {
-    i = find_line_stop(buf_.data(), i, end_);
+    const char* data = buf_.data();
+    i = static_cast<std::size_t>(find_line_stop(data + i, data + end_) - data);
     if (i < end_) break;
     const std::size_t searched = i - pos_;
     if (!fill()) {
@@ -624,23 +672,26 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
-Scanner::Segment Scanner::read_line(bool& at_end) {
-  at_end = false;
+bool Scanner::read_line(Segment& seg) {
   if (!rest_.empty()) {
-    Segment seg = rest_at_;
+    seg = rest_at_;
     seg.raw = rest_;
     rest_ = {};
-    return seg;
+    return false;
   }
   std::string_view l;
   if (!reader_.next(l)) {
-    at_end = true;
-    return {kEndLine, 0, 0};
+    seg = {kEndLine, 0, 0};
+    return true;
   }
   // Trailing blanks go, judged on the raw bytes.
   std::size_t n = l.size();
   while (n > 0 && is_blank(static_cast<unsigned char>(l[n - 1]))) --n;
-  return {l.substr(0, n), reader_.line_count(), 0};
+  seg.raw = l.substr(0, n);
+  seg.line = reader_.line_count();
+  seg.column = 0;
+  seg.padded = true;
+  return false;
 }
 
 unsigned char Scanner::convert_char(unsigned char b) const {
@@ -649,9 +700,9 @@ unsigned char Scanner::convert_char(unsigned char b) const {
 
 std::string_view Scanner::decode(std::string_view raw) {
   if (encoding == SourceEncoding::LATIN1) return raw;
-  decoded_.resize(raw.size());
+  decoded_.resize(raw.size() + LINE_PADDING);
   for (std::size_t k = 0; k < raw.size(); ++k) decoded_[k] = static_cast<char>(convert_char(static_cast<unsigned char>(raw[k])));
-  return decoded_;
+  return std::string_view(decoded_.data(), raw.size());
 }
 
 void TextPool::append(const char* p, std::size_t n) {
@@ -683,17 +734,17 @@ void scan_line(Context& c) {
     s.repeat_line = false;
     return;
   }
-  bool at_end = false;
-  Scanner::Segment first = s.read_line(at_end);
-  s.pool.pos = 0;
-  s.at_end_of_file = at_end;
-  s.logical_line_ = first.line;
   LineScan scan(c, false);
-  scan.run(first);
+  s.at_end_of_file = s.read_line(scan.seg);
+  s.pool.pos = 0;
+  s.logical_line_ = scan.seg.line;
+  s.words_.used = 0;
+  scan.run();
 }
 
 void scan_nested(Context& c, std::string_view text) {
   Scanner& s = c.scanner;
+  s.nested_words_.used = 0;
   LineScan scan(c, true);
   // An insertion comes from a quoted text of the main line: its tokens
   // stand where that text stands.
@@ -706,7 +757,8 @@ void scan_nested(Context& c, std::string_view text) {
       if (t.kind == TOKEN_TEXT && t.offset <= at) scan.nested_pos = t.pos;
     }
   }
-  scan.run({text, 0, 0});
+  scan.seg = {text, 0, 0};
+  scan.run();
 }
 
 }  // namespace quv

@@ -3,6 +3,7 @@
 // to the text pool; the token only points there.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -40,6 +41,10 @@ constexpr int MAIN_TOKENS = 63;   // slots 1..63 for a main scan
 constexpr int NESTED_FIRST = 65;  // slots 65..80 for a nested scan
 constexpr int NESTED_LAST = 80;
 constexpr int TEXT_POOL_SIZE = 4096;
+// The tokenizer reads blocks of bytes and may load up to this many bytes
+// past the end of a line (never using them): every line that the reader
+// or the decoding stage hands out has that many readable bytes behind it.
+constexpr std::size_t LINE_PADDING = 16;
 
 // The token that every absent slot reads as: empty, of kind TOKEN_NONE.
 extern const Token ABSENT_TOKEN;
@@ -87,8 +92,9 @@ class LineReader {
   // "*in" must remain live while this reader is in use.
   explicit LineReader(std::istream* in = nullptr) : in_(in) {}
   // The next physical line without its line end, as a view into the read
-  // buffer that stays valid until the next call; false at the end of the
-  // file. A read error throws Abort with the I/O error report.
+  // buffer that stays valid until the next call, with LINE_PADDING readable
+  // bytes behind it; false at the end of the file. A read error throws
+  // Abort with the I/O error report.
   bool next(std::string_view& line);
   // The number of physical lines delivered so far.
   uint32_t line_count() const { return count_; }
@@ -124,7 +130,8 @@ class Scanner {
 
   // The decoding stage between the bytes read and the tokenizer: the bytes
   // of one source line as the tokenizer sees them. The result is never
-  // longer than "raw" and stays valid until the next call.
+  // longer than "raw" and stays valid until the next call; it is "raw"
+  // itself or a view into decoded_ with LINE_PADDING bytes behind it.
   std::string_view decode(std::string_view raw);
   // The Latin-1 byte that the decoding stage makes of one source byte.
   unsigned char convert_char(unsigned char b) const;
@@ -139,20 +146,32 @@ class Scanner {
     std::string_view raw;
     uint32_t line = 0;    // 0: the end-of-file "#end"
     uint32_t column = 0;  // column of raw[0] minus 1
+    bool padded = false;  // LINE_PADDING readable bytes follow raw
   };
-  // The next line of the logical line being scanned: the pending rest, or
-  // the next physical line without its trailing blanks; "#end" at the end
-  // of the file, with "at_end" set.
-  Segment read_line(bool& at_end);
+  // The next line of the logical line being scanned into "seg": the
+  // pending rest, or the next physical line without its trailing blanks;
+  // "#end" at the end of the file, and then the result is true.
+  bool read_line(Segment& seg);
+
+  // The normalised words of one scan, one after the other.
+  struct WordBuffer {
+    std::string bytes;  // bytes[0, used) hold the words
+    std::size_t used = 0;
+    // Room for n more bytes at data() + used.
+    char* room(std::size_t n) {
+      if (bytes.size() - used < n) bytes.resize(std::max(2 * bytes.size(), used + n));
+      return bytes.data() + used;
+    }
+  };
 
   LineReader reader_;
   std::string_view rest_;
   Segment rest_at_;          // where rest_ lies in the source
   uint32_t logical_line_ = 0;
   std::string decoded_;      // decode's output when it converts
-  std::string padded_;       // the line being tokenized, with bytes 0 after it
-  std::string words_;        // normalised words of the main line, at its start
-  std::string nested_words_; // normalised words of the nested line, at its start
+  std::string padded_;       // a copy of a line that has no padding of its own
+  WordBuffer words_;         // the words of the main line
+  WordBuffer nested_words_;  // the words of the nested line
   std::string dropped_;      // the last word met beyond the slots
 };
 
