@@ -250,20 +250,21 @@ std::vector<ModelToken> tokens_of(Context& c, int first, int last) {
 // One random piece of a source line.
 std::string piece(std::mt19937& rng) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto one_of = [&](std::string_view set) { return set[rng() % set.size()]; };
   const std::string_view ident = "abcxyzABCXYZ0189_#%\xC4\xD6\xDC\xDF\xE4\xF6\xFC";
   switch (pick(24)) {
     case 0: case 1: case 2: case 3: case 4: {
       std::string w;
-      for (int k = 1 + pick(pick(5) == 0 ? 40 : 8); k > 0; --k) w += ident[static_cast<std::size_t>(pick(static_cast<int>(ident.size())))];
+      for (int k = 1 + pick(pick(5) == 0 ? 40 : 8); k > 0; --k) w += one_of(ident);
       return w;
     }
     case 5: return pick(2) ? "und" : "oder";
-    case 6: case 7: return std::string(1, "$()*+-./:<=>"[pick(12)]);
-    case 8: case 9: case 10: return std::string(1, " \t,\xA0"[pick(4)]);
+    case 6: case 7: return std::string(1, one_of("$()*+-./:<=>"));
+    case 8: case 9: case 10: return std::string(1, one_of(" \t,\xA0"));
     case 11: return "  ";
     case 12: case 13: {
       std::string t = "'";
-      for (int k = pick(12); k > 0; --k) t += "ab '' \xE4\x84\x81;!/*"[pick(16)];
+      for (int k = pick(12); k > 0; --k) t += one_of("ab '' \xE4\x84\x81;!/*");
       if (pick(4)) t += "'";
       return t;
     }
@@ -272,7 +273,7 @@ std::string piece(std::mt19937& rng) {
     case 16: return pick(2) ? "/*" : "*/";
     case 17: return "*";
     case 18: return "\\";
-    case 19: return std::string(1, "?&[]{}\"\x01\x7F"[pick(9)]);
+    case 19: return std::string(1, one_of(std::string_view("?&[]{}\"\x01\x7F\0", 10)));
     case 20: return std::string(1, static_cast<char>(128 + pick(128)));
     case 21: return "'";
     case 22: return pick(8) ? "x" : "\x1A";
