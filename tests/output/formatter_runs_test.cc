@@ -99,6 +99,28 @@ TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
   }
 }
 
+// One-line chunks whose line ends just within the width or just beyond
+// it, with and without a blank to break at, and with a control byte or
+// none: the short line is written whole, everything else as before.
+TEST(FormatterRuns, ShortLinesAroundTheWidth) {
+  const std::string_view prefixes[] = {"", "Name = ", "Norden: antworte "};
+  const std::string_view extras[] = {"", " ", "\xA0", "\x7F", "\xFF", "\x0D"};
+  for (int level = 0; level <= 3; ++level)
+    for (std::string_view prefix : prefixes)
+      for (std::string_view extra : extras)
+        for (std::size_t length = 0; length <= 80; ++length) {
+          std::string chunk(length, 'w');
+          if (length > 6) chunk[length / 2] = ' ';
+          chunk.insert(length / 3, extra);
+          TestContext tc("", false);
+          tc.reset_chunks();
+          append_text(*tc, chunk);
+          append_byte(*tc, CHUNK_END);
+          emit_chunk(*tc, tc->main_out, level, 1, prefix, 1);
+          ASSERT_EQ(tc.main(), reference(chunk, level, 1, prefix)) << level << " " << prefix << " " << test::visible(chunk);
+        }
+}
+
 // Near and beyond the cap of 63 levels: from the level, the hanging
 // indentation and runs of indentation bytes, on first, later and wrapped lines.
 TEST(FormatterRuns, DeepIndentationIsCappedLikeBytewisePrinting) {
