@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <string_view>
 
 #include "code/code.h"
@@ -37,8 +38,10 @@ inline void line_ends_declaration(Context& c) { c.scanner.repeat_line = true; }
 // or nullptr for a line that is none of the declaration's properties;
 // "read" reads a property line. The line that ends the declaration, a
 // foreign line or the end of the source, is left for the dispatcher.
-template <typename Find, typename Read>
-void read_properties(Context& c, Find&& find, Read&& read) {
+// "rows", the declaration's property table, gives the warnings a property
+// word to hint at when a line that ends the declaration is a typing error.
+template <typename Find, typename Read, typename Rows = std::nullptr_t>
+void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows = nullptr) {
   for (;;) {
     scan_line(c);
     if (token_count(c) == 0) continue;
@@ -47,6 +50,12 @@ void read_properties(Context& c, Find&& find, Read&& read) {
     if (leave_end_of_source(c)) return;
     const auto* property = find(token_text(c, 1));
     if (property == nullptr) {
+      if (reporting(c)) {
+        std::string_view hint;
+        if constexpr (!std::is_same_v<Rows, std::nullptr_t>)
+          if (token(c, 1).kind == TOKEN_WORD) hint = closest_word(token_text(c, 1), rows, [](const auto& r) { return r.word; });
+        note_declaration_end(c, hint);
+      }
       line_ends_declaration(c);
       return;
     }

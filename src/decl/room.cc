@@ -115,7 +115,10 @@ void read_room_property(Context& c, RoomDecl& d, const RoomProperty& p) {
   if (p.form == RoomLine::DIRECTION) {
     // Beyond the eleventh such line, the line is read and dropped.
     number = d.next_direction <= ROOM_LAST_DIRECTION ? d.next_direction++ : 0;
+    if (number == 0) report(c, WARN_DIRECTION_DROPPED, token_pos(c, 1), token_text(c, 1));
   }
+  if (p.form == RoomLine::EXIT || p.form == RoomLine::DIRECTION)
+    note_use(c, USE_EXIT, token_pos(c, 2), token_text(c, 2));
   if (number != 0) {
     d.chunk_starts[number] = c.chunks.chunk_pos;
     switch (p.form) {
@@ -195,7 +198,7 @@ void translate_room(Context& c) {
         if (const int k = kRoomIndex.find(word); k >= 0) return &kRoomProperties[k];
         return lookup_kind(c, word) == KIND_DIRECTION ? &kDeclaredDirection : nullptr;
       },
-      [&](const RoomProperty& p) { read_room_property(c, d, p); });
+      [&](const RoomProperty& p) { read_room_property(c, d, p); }, kRoomProperties);
   append_byte(c, CHUNK_END);  // the chunk end of the line that ended the room
 
   write_room(c, d);

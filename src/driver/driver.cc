@@ -168,14 +168,13 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
 
 }  // namespace
 
-// A line that no declaration takes is dropped; say so, unless the
-// declaration that it ended has just said so.
-void report_dropped_line(Context& c) {
+// A line that no declaration takes is dropped: the line that ended a
+// declaration, or one that starts none. A word near a keyword is hinted at.
+void drop_line(Context& c) {
   const Token& t = token(c, 1);
-  if (t.pos.line == c.warnings.ended_at.line && t.pos.column == c.warnings.ended_at.column) return;
   std::string_view hint;
   if (t.kind == TOKEN_WORD) hint = closest_word(t.text, kKeywords, [](const Keyword& k) { return k.word; });
-  report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
+  report_dropped_line(c, hint);
 }
 
 // The head of a declaration names what it declares, and for objects and
@@ -192,14 +191,13 @@ void dispatch_declaration(Context& c) {
   const Token& t = token(c, 1);
   const Keyword* k = t.kind == TOKEN_WORD ? find_keyword(t.text) : nullptr;
   if (k == nullptr) {
-    if (reporting(c)) report_dropped_line(c);
+    if (reporting(c)) drop_line(c);
     return;
   }
   if (reporting(c)) note_head(c, k->word);
   k->action(c);
 }
 
-bool is_declaration_keyword(std::string_view word) { return find_keyword(word) != nullptr; }
 
 void translate(Context& c) {
   register_predefined_names(c);

@@ -12,8 +12,6 @@ struct Context;
 
 // Hands the current line to the translator of its first word.
 void dispatch_declaration(Context& c);
-// True for a word that starts a declaration or is a switch line.
-bool is_declaration_keyword(std::string_view word);
 
 // Registers the predefined names, writes the head of the main output file
 // and translates the whole source. Throws Abort on an I/O error or a text

@@ -64,7 +64,10 @@ std::string message(const Finding& f) {
   m += t.after;
   switch (f.kind) {
     case WARN_DECLARATION_ENDED:
-      m += f.within.empty() ? std::string("die Deklaration") : utf8(f.within);
+      if (const std::size_t blank = f.within.find(' '); blank != std::string::npos)
+        m += f.within.substr(0, blank) + " »" + utf8(f.within.substr(blank + 1)) + "«";
+      else
+        m += "die Deklaration";
       m += ", die Zeile wird übergangen";
       break;
     case WARN_UNSUPPORTED_NAME:
@@ -104,10 +107,7 @@ void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail
   Warnings& w = c.warnings;
   if (!w.on) return;
   Finding f{kind, pos, std::string(detail), std::string(hint), {}};
-  if (kind == WARN_DECLARATION_ENDED) {
-    f.within = w.declaration;
-    w.ended_at = pos;
-  }
+  if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
   w.findings.push_back(std::move(f));
 }
 
@@ -128,6 +128,24 @@ SourcePos locate(const Context& c, std::string_view text) {
   return t != nullptr ? t->pos : SourcePos{c.scanner.line_number(), 0};
 }
 
+void note_declaration_end(Context& c, std::string_view hint) {
+  Warnings& w = c.warnings;
+  if (!w.on) return;
+  w.ended_at = token_pos(c, 1);
+  w.ended_hint.assign(hint);
+}
+
+void report_dropped_line(Context& c, std::string_view hint) {
+  Warnings& w = c.warnings;
+  if (!w.on) return;
+  const Token& t = token(c, 1);
+  const bool ended = t.pos.line != 0 && t.pos.line == w.ended_at.line && t.pos.column == w.ended_at.column;
+  // A word near no property may still be a mistyped keyword.
+  if (ended) report(c, WARN_DECLARATION_ENDED, t.pos, t.text, w.ended_hint.empty() ? hint : w.ended_hint);
+  else report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
+  w.ended_at = {};
+}
+
 SourcePos text_pos(const Context& c, uint32_t offset) {
   for (int i = 1; i <= token_count(c); ++i) {
     const Token& t = token(c, i);
@@ -139,7 +157,7 @@ SourcePos text_pos(const Context& c, uint32_t offset) {
 void note_declaration(Context& c, std::string_view keyword, std::string_view name) {
   Warnings& w = c.warnings;
   if (!w.on) return;
-  w.declaration.assign(keyword).append(" »").append(name).append("«");
+  w.declaration.assign(keyword).append(" ").append(name);
   if (!name.empty()) w.declared[std::string(name)] = true;
 }
 

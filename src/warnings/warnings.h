@@ -56,7 +56,7 @@ struct Finding {
   SourcePos pos;
   std::string detail;  // Latin-1, as in the source
   std::string hint;
-  std::string within;  // the declaration a property line ended
+  std::string within;  // the declaration a property line ended: keyword, blank, name
 };
 
 // The findings of one translation, part of the context.
@@ -65,7 +65,10 @@ struct Warnings {
   std::vector<Finding> findings;
   std::string declaration;  // keyword and name of the declaration being read
   bool encoding_hinted = false;  // the hint on the source's encoding was given
-  SourcePos ended_at;  // the line that last ended a declaration, reported as such
+  // The line that last ended a declaration, with the property word it
+  // resembles; the dispatcher reports it if it is no keyword either.
+  SourcePos ended_at;
+  std::string ended_hint;
 
   // Names a declaration defines, and the first use of each name that must
   // be declared; checked against each other at the end.
@@ -96,6 +99,14 @@ SourcePos locate(const Context& c, std::string_view text);
 // The position of the quoted text of the current line whose contents start
 // at "offset" in the pool, else the start of the current line.
 SourcePos text_pos(const Context& c, uint32_t offset);
+
+// The current line ends the declaration being read; "hint" is a property
+// word that its first word resembles. Reported by report_dropped_line if
+// the line is no declaration either.
+void note_declaration_end(Context& c, std::string_view hint);
+// A line that the dispatcher drops: the declaration it ended, or a line
+// that no keyword starts, with "hint" as the keyword it resembles.
+void report_dropped_line(Context& c, std::string_view hint);
 
 // A declaration head: "keyword name" is the declaration being read, and its
 // name counts as declared for every use.

@@ -268,7 +268,7 @@ TEST(Translation, DispatchAndSwitches) {
 // Reporting: findings follow the console messages, in the console's code
 // page on standard error or in UTF-8 in a file; the files are the same.
 TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
-  put("spiel.adv", "raum halle\r\n  rum flur\r\n");
+  put("spiel.adv", "flagge a\r\n  rum flur\r\n");
   ASSERT_EQ(run("spiel"), 0);
   const std::string plain_kmr = get("spiel.kmr"), plain_proto = get("proto.kmi");
   const std::string done = kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n";

@@ -23,14 +23,14 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
   struct Case {
     std::string_view what, source, expected;
   } cases[] = {
-      {"a top-level word that is no keyword, with a hint", "raum halle\n\n   rum flur\nintegr zaehler 3\n",
+      {"a top-level word that is no keyword, with a hint", "integer a\n\n   rum flur\nintegr zaehler 3\n",
        "spiel.adv:3:4: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
        "spiel.adv:4:1: Warnung: Zeile übergangen: »integr« ist kein Schlüsselwort (integer?)\n"},
       {"a line that starts with no word, and a word near no keyword", "( x )\nhallo\n",
        "spiel.adv:1:1: Warnung: Zeile übergangen: »(« ist kein Schlüsselwort\n"
        "spiel.adv:2:1: Warnung: Zeile übergangen: »hallo« ist kein Schlüsselwort\n"},
-      {"the parts of a line after a semicolon keep their columns", "raum a ; rum b\n",
-       "spiel.adv:1:10: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"},
+      {"the parts of a line after a semicolon keep their columns", "flagge a ; rum b\n",
+       "spiel.adv:1:12: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"},
       {"a statement written as a comment line, and the ende it leaves without block",
        "aktion a\nausf\nwen ( x ) dann\ntext 'a'\nende\nendeausf\n",
        "spiel.adv:3:1: Warnung: Anweisung »wen« unbekannt, als //-Zeile geschrieben (wenn?)\n"
@@ -87,6 +87,20 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "raum a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p q r s t u v w x y z "
        "a b c d e f g h i j k\n",
        "spiel.adv:1:130: Warnung: zu viele Wörter in der Zeile, ab hier übergangen\n"},
+      {"a line that is no property ends a room: the property or the keyword it resembles",
+       "raum halle\nbeschr 'x'\nname 'y'\nraum flur\n  rum keller\nraum dach\n'text'\nraum a\nobj b\n",
+       "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen (besch?)\n"
+       "spiel.adv:3:1: Warnung: Zeile übergangen: »name« ist kein Schlüsselwort\n"
+       "spiel.adv:5:3: Warnung: »rum« ist keine Eigenschaft; hier endet raum »flur«, die Zeile wird übergangen (raum?)\n"
+       "spiel.adv:7:1: Warnung: »'...'« ist keine Eigenschaft; hier endet raum »dach«, die Zeile wird übergangen\n"},
+      {"room lines in declared directions beyond the eleventh",
+       "richtung d\nraum a\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\n d x\nd x\nraum x\n",
+       "spiel.adv:14:2: Warnung: mehr als elf Zeilen mit eigenen Richtungen, »d« wird übergangen\n"
+       "spiel.adv:15:1: Warnung: mehr als elf Zeilen mit eigenen Richtungen, »d« wird übergangen\n"},
+      {"exits to rooms that are never declared, standard and declared directions",
+       "richtung d\nraum a\nn flur\nstd flur\nd  keller\nw b\ns nirgendwo\nraum b\n",
+       "spiel.adv:3:3: Hinweis: »flur« wird nirgends deklariert (Ziel eines Ausgangs)\n"
+       "spiel.adv:5:4: Hinweis: »keller« wird nirgends deklariert (Ziel eines Ausgangs)\n"},
       {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
        "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
   };
