@@ -31,7 +31,11 @@ constexpr ControlTable kControl;
 
 // The length of the run of bytes at p, of at most n, that print as they
 // are. Eight bytes of printable ASCII (32 to 126) are passed over at once;
-// every other byte is looked up.
+// every other byte is looked up. Where the 64-byte windows below run, this
+// serves only the last bytes of a chunk. On its own, it saves a seventh of
+// the formatter's instructions but no time that stands out of the noise
+// (10 MB games, best of 41 runs, both without the windows: 0.094 s with
+// it, 0.091 s byte by byte).
 std::size_t printable_run(const char* p, std::size_t n) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   std::size_t k = 0;
@@ -300,7 +304,10 @@ void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std:
 #if defined(__SSE2__)
     // 64 bytes at a time, from their bit masks: runs of indentation bytes,
     // runs of printable bytes and the control bytes between them. The
-    // copies read up to 128 bytes ahead.
+    // copies read up to 128 bytes ahead. Measured on 10 MB games from
+    // bench/gen_game.py (best of 41 runs), this makes the whole translation
+    // about 10 % faster: 0.084 s against 0.094 s for the usual mix, 0.049 s
+    // against 0.055 s for a game of texts.
     if (end - pos >= 128) {
       const Window w = load_window(data + pos);
       std::size_t i = 0;
