@@ -31,19 +31,20 @@ bool is_comparison(std::string_view t) {
   return t[0] == '<' || t[0] == '=' || t[0] == '>' || t == "in" || t == "auf" || t == "hat";
 }
 
-// The simple condition at "i", with the part's own negation "n".
-void simple_condition(Context& c, int& i, bool n) {
+// The simple condition at "i"; "negated" is the caller's negation, turned
+// by the part's own "/".
+void simple_condition(Context& c, int& i, bool negated) {
   std::string_view first = token_text(c, i);
   if (first == "proz") {  // proz R
     ++i;
-    append_text(c, n ? "Zufall(100) >= " : "Zufall(100) < ");
+    append_text(c, negated ? "Zufall(100) >= " : "Zufall(100) < ");
     append_reference(c, i);
     return;
   }
   if (first == "meta") {  // meta R
     ++i;
     std::string r = translate_reference(c, i);
-    if (n) append_byte(c, '!');
+    if (negated) append_byte(c, '!');
     append_text(c, "LeseEintrag(");
     append_text(c, r);
     append_text(c, ", ist_Meta)");
@@ -52,7 +53,7 @@ void simple_condition(Context& c, int& i, bool n) {
   if (first == "licht_in") {  // licht_in R
     ++i;
     std::string r = translate_reference(c, i);
-    if (n) append_byte(c, '!');
+    if (negated) append_byte(c, '!');
     append_text(c, "bekommt_Licht(");
     append_text(c, r);
     append_byte(c, ')');
@@ -61,7 +62,7 @@ void simple_condition(Context& c, int& i, bool n) {
   std::string a = translate_reference(c, i);
   std::string_view t = token_text(c, i);
   if (is_comparison(t)) {  // A op B
-    std::string_view op = translate_operator(t, n);
+    std::string_view op = translate_operator(t, negated);
     ++i;
     std::string b = translate_reference(c, i);
     append_text(c, a);
@@ -72,24 +73,24 @@ void simple_condition(Context& c, int& i, bool n) {
     return;
   }
   if (t == ")") {  // A
-    if (n) append_byte(c, '!');
+    if (negated) append_byte(c, '!');
     append_text(c, a);
     return;
   }
   if (t == "hier") {  // A hier: visible to the player
     append_text(c, "nicht_sichtbar(");
     append_text(c, a);
-    append_text(c, n ? ")" : ")==0");
+    append_text(c, negated ? ")" : ")==0");
     return;
   }
   if (t == "beimir") {  // A beimir: carried by the player
     append_text(c, a);
-    append_text(c, n ? " nichtin Spieler" : " in Spieler");
+    append_text(c, negated ? " nichtin Spieler" : " in Spieler");
     return;
   }
   if (StateCode s = state_code(t)) {  // A offen|geschlossen|abgeschlossen|ein|aus
     // "offen" and "aus" are the negations of "geschlossen" and "ein".
-    bool inverse = (s == 2 || s == 6) != n;
+    bool inverse = (s == 2 || s == 6) != negated;
     append_text(c, a);
     append_text(c, inverse ? " istnicht" : " ist");
     append_text(c, s >= 5 ? " eingeschaltet" : s == 4 ? " abgeschlossen" : " geschlossen");
@@ -98,7 +99,7 @@ void simple_condition(Context& c, int& i, bool n) {
   NameKind kind = lookup_kind(c, t);
   std::string r = translate_reference(c, i);
   if (kind == KIND_CLASS) {  // A class
-    if (n) append_byte(c, '!');
+    if (negated) append_byte(c, '!');
     append_byte(c, '(');
     append_text(c, a);
     append_text(c, " beerbt ");
@@ -107,13 +108,13 @@ void simple_condition(Context& c, int& i, bool n) {
   } else if (kind == KIND_STATE) {  // A statename
     append_text(c, a);
     append_text(c, ".Zustand ");
-    append_text(c, translate_operator("=", n));
+    append_text(c, translate_operator("=", negated));
     append_byte(c, ' ');
     append_text(c, r);
   } else {  // A attribute
     append_text(c, a);
     append_byte(c, ' ');
-    append_text(c, translate_operator("ist", n));
+    append_text(c, translate_operator("ist", negated));
     append_byte(c, ' ');
     append_text(c, r);
   }
@@ -125,10 +126,10 @@ void simple_condition(Context& c, int& i, bool n) {
 void translate_condition(Context& c, int& index, bool negate) {
   const int count = token_count(c);
   for (;;) {
-    bool n = negate;
-    if (token_text(c, index) == "/") { n = !n; ++index; }
+    bool negated = negate;
+    if (token_text(c, index) == "/") { negated = !negated; ++index; }
     ++index;  // the opening bracket, not looked at
-    simple_condition(c, index, n);
+    simple_condition(c, index, negated);
     // Whatever stands before the closing bracket is skipped.
     while (index <= count && token_text(c, index) != ")") ++index;
     if (index <= count) ++index;

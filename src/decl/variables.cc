@@ -6,16 +6,17 @@
 namespace quv {
 namespace {
 
-std::string tn(Context& c, int k) { return translate_name(c, token_text(c, k)); }
+// The target name of token k.
+std::string name_at(Context& c, int k) { return translate_name(c, token_text(c, k)); }
 
 // "Variable"/"Konstante" NAME [= VALUE];
 void write_value_line(Context& c, std::string_view word) {
   OutFile& out = c.proto_out;
   out.write(word);
-  out.write(tn(c, 2));
+  out.write(name_at(c, 2));
   if (token_count(c) > 2) {
     out.write(" = ");
-    out.write(tn(c, 3));
+    out.write(name_at(c, 3));
   }
   out.line(";");
 }
@@ -39,20 +40,20 @@ void translate_constant(Context& c) { write_value_line(c, "Konstante "); }
 // such a reference would otherwise read as a member, "Karte.3".
 void translate_array(Context& c) {
   const int n = token_count(c);
-  const std::string name = tn(c, 2);
+  const std::string name = name_at(c, 2);
   register_name(c, token_text(c, 2), name, KIND_ARRAY);
   OutFile& out = c.proto_out;
   out.write("Feld ");
   out.write(name);
   out.write("[");
-  if (n >= 4) out.write(tn(c, 4));
+  if (n >= 4) out.write(name_at(c, 4));
   if (n > 5) {
     out.write("*");
-    out.write(tn(c, 5));
+    out.write(name_at(c, 5));
   }
   if (n > 6) {
     out.write("*");
-    out.write(tn(c, 6));
+    out.write(name_at(c, 6));
   }
   out.line("];");
 }
