@@ -36,8 +36,11 @@ bool translate_simple_statement(Context& c, std::string_view keyword, int& index
 std::string_view closest_statement_keyword(std::string_view word);
 
 // State words: "offen" 2, "geschlossen" 3, "abgeschlossen" 4, "ein" 5,
-// "aus" 6, every other word 0.
+// "aus" 6, every other word 0. The codes 2 to 4 are for things that can be
+// closed and locked, 5 and 6 for things that can be switched.
 using StateCode = uint8_t;
+constexpr StateCode STATE_NONE = 0, STATE_OPEN = 2, STATE_CLOSED = 3, STATE_LOCKED = 4,
+                    STATE_ON = 5, STATE_OFF = 6;
 StateCode state_code(std::string_view word);
 // The Latin-1 target phrase of a state code 2..6.
 std::string_view state_phrase(StateCode code);

@@ -90,10 +90,12 @@ void simple_condition(Context& c, int& i, bool negated) {
   }
   if (StateCode s = state_code(t)) {  // A offen|geschlossen|abgeschlossen|ein|aus
     // "offen" and "aus" are the negations of "geschlossen" and "ein".
-    bool inverse = (s == 2 || s == 6) != negated;
+    bool inverse = (s == STATE_OPEN || s == STATE_OFF) != negated;
     append_text(c, a);
     append_text(c, inverse ? " istnicht" : " ist");
-    append_text(c, s >= 5 ? " eingeschaltet" : s == 4 ? " abgeschlossen" : " geschlossen");
+    append_text(c, s >= STATE_ON       ? " eingeschaltet"
+                   : s == STATE_LOCKED ? " abgeschlossen"
+                                       : " geschlossen");
     return;
   }
   NameKind kind = lookup_kind(c, t);

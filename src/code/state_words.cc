@@ -1,13 +1,14 @@
 // The five state words of openable and switchable objects and the attribute
 // phrases that express the same states in the target language.
+#include <iterator>
+
 #include "code/code.h"
 
 namespace quv {
 
 namespace {
 
-// Indexed by StateCode; code 1 is not used. Codes 2..4 are for things that
-// can be closed and locked, 5 and 6 for things that can be switched.
+// Indexed by StateCode; code 1 is not used.
 constexpr std::string_view StateWords[] = {
     "", "", "offen", "geschlossen", "abgeschlossen", "ein", "aus",
 };
@@ -20,17 +21,18 @@ constexpr std::string_view StatePhrases[] = {
     "eingeschaltet",
     "nicht eingeschaltet",
 };
+static_assert(std::size(StateWords) == STATE_OFF + 1 && std::size(StatePhrases) == STATE_OFF + 1);
 
 }  // namespace
 
 StateCode state_code(std::string_view word) {
-  for (StateCode code = 2; code <= 6; ++code)
+  for (StateCode code = STATE_OPEN; code <= STATE_OFF; ++code)
     if (word == StateWords[code]) return code;
-  return 0;
+  return STATE_NONE;
 }
 
 std::string_view state_phrase(StateCode code) {
-  return code >= 2 && code <= 6 ? StatePhrases[code] : std::string_view();
+  return code >= STATE_OPEN && code <= STATE_OFF ? StatePhrases[code] : std::string_view();
 }
 
 }  // namespace quv

@@ -1,7 +1,6 @@
 // Objects, decorations and object classes: the property lines are collected
 // as chunks, words, flags and attributes while they are read; the object is
 // written in the target's fixed property order once a foreign line ends it.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "code/code.h"
 #include "context.h"
 #include "decl/decl.h"
+#include "decl/declaration.h"
 #include "decl/name_list.h"
 #include "texts/texts.h"
 #include "util/keyword_index.h"
@@ -25,54 +25,79 @@ enum ObjectFlags : uint8_t {
   FLAG_SCHLUESSEL = 8, FLAG_IMMER = 16, FLAG_TUER = 32,
 };
 
-// Word codes in the word list: 0..3 nouns by genus, then prefixes, adjectives.
+// Word codes in the word list: the nouns by genus, whose letter is the
+// code's entry of kGenusLetters ("p" for a genus word that is none of "m",
+// "f", "n"), then prefixes and adjectives.
+constexpr uint8_t WORD_NOUN_P = 0, WORD_NOUN_M = 1, WORD_NOUN_F = 2, WORD_NOUN_N = 3;
 constexpr uint8_t WORD_PREFIX = 4, WORD_ADJECTIVE = 8;
 constexpr char kGenusLetters[] = "pmfn";
+static_assert(kGenusLetters[WORD_NOUN_P] == 'p' && kGenusLetters[WORD_NOUN_M] == 'm' &&
+              kGenusLetters[WORD_NOUN_F] == 'f' && kGenusLetters[WORD_NOUN_N] == 'n' &&
+              WORD_NOUN_N + 1 == WORD_PREFIX);
 
-// The chunks of one object, by property.
-enum ObjectChunk {
-  OC_NAME, OC_NAME_GENUS, OC_PLURAL, OC_PLURAL_GENUS, OC_LIST_NAME, OC_LIST_GENUS,
-  OC_DESCRIPTION, OC_READ_TEXT, OC_FIRST, OC_CONTENTS, OC_INSIDE, OC_WHERE,
-  OC_BEFORE, OC_AFTER, OC_PRE_REACTION, OC_POST_REACTION, OC_COMMANDS,
-  OC_STATE, OC_WEIGHT, OC_VOLUME, OC_KEY_FOR, OC_COUNT,
-  OC_CHUNKS
+// Property numbers, the indices of chunk_starts. The genus chunk of "name",
+// "plural" and "lname" has the number after the text's. Properties without
+// a chunk of their own have the number 0.
+enum ObjectProperty : int {
+  OBJ_NO_CHUNK = 0,
+  OBJ_NAME, OBJ_NAME_GENUS, OBJ_PLURAL, OBJ_PLURAL_GENUS, OBJ_LIST_NAME, OBJ_LIST_GENUS,
+  OBJ_DESCRIPTION, OBJ_READ_TEXT, OBJ_FIRST, OBJ_CONTENTS, OBJ_INSIDE, OBJ_WHERE,
+  OBJ_BEFORE, OBJ_AFTER, OBJ_PRE_REACTION, OBJ_POST_REACTION, OBJ_COMMANDS,
+  OBJ_STATE, OBJ_WEIGHT, OBJ_VOLUME, OBJ_KEY_FOR, OBJ_QUANTITY,
+  OBJ_PROPERTIES  // the number of entries of chunk_starts
 };
+static_assert(OBJ_NAME_GENUS == OBJ_NAME + 1 && OBJ_PLURAL_GENUS == OBJ_PLURAL + 1 &&
+              OBJ_LIST_GENUS == OBJ_LIST_NAME + 1);
 
 // How a property line is read.
-enum LineForm {
-  LF_NAMED, LF_WORDS, LF_NOUNS, LF_ORT, LF_ZUST, LF_ATTR, LF_VALUE, LF_TEXT_OR_CODE, LF_CODE, LF_VAR
+enum class ObjectLine : uint8_t {
+  NAMED,         // name|plural|lname 'text' [GENUS [FLAG]] / ... ausf ... endeausf
+  ADJECTIVES,    // adj 'w' ...
+  PREFIXES,      // vor 'w' ...
+  NOUNS,         // subst 'w' GENUS ...
+  LOCATION,      // ort ...
+  STATE,         // zust WORT
+  ATTRIBUTES,    // attr [/] WORT ...
+  VALUE,         // gew|vol|oeffnet|anzahl WERT
+  TEXT_OR_CODE,  // besch|text|erst|... 'text' / ... ausf ... endeausf
+  CODE,          // vorausf|nachausf|vorreakt|nachreakt|befausf ... endeausf
+  VARIABLE,      // var NAME [WERT]
 };
 
-struct PropertyWord {
-  std::string_view word;
-  LineForm form;
-  int chunk;  // OC_* (LF_NAMED: the text chunk, its genus chunk follows); LF_WORDS: the word code
+using ObjectPropertyWord = PropertyWord<ObjectLine>;
+
+constexpr ObjectPropertyWord kObjectProperties[] = {
+    {"name", OBJ_NAME, ObjectLine::NAMED},
+    {"plural", OBJ_PLURAL, ObjectLine::NAMED},
+    {"lname", OBJ_LIST_NAME, ObjectLine::NAMED},
+    {"adj", OBJ_NO_CHUNK, ObjectLine::ADJECTIVES},
+    {"vor", OBJ_NO_CHUNK, ObjectLine::PREFIXES},
+    {"subst", OBJ_NO_CHUNK, ObjectLine::NOUNS},
+    {"ort", OBJ_WHERE, ObjectLine::LOCATION},
+    {"zust", OBJ_STATE, ObjectLine::STATE},
+    {"attr", OBJ_NO_CHUNK, ObjectLine::ATTRIBUTES},
+    {"gew", OBJ_WEIGHT, ObjectLine::VALUE},
+    {"vol", OBJ_VOLUME, ObjectLine::VALUE},
+    {"oeffnet", OBJ_KEY_FOR, ObjectLine::VALUE},
+    {"anzahl", OBJ_QUANTITY, ObjectLine::VALUE},
+    {"besch", OBJ_DESCRIPTION, ObjectLine::TEXT_OR_CODE},
+    {"text", OBJ_READ_TEXT, ObjectLine::TEXT_OR_CODE},
+    {"erst", OBJ_FIRST, ObjectLine::TEXT_OR_CODE},
+    {"dabei", OBJ_CONTENTS, ObjectLine::TEXT_OR_CODE},
+    {"darin", OBJ_CONTENTS, ObjectLine::TEXT_OR_CODE},
+    {"darauf", OBJ_CONTENTS, ObjectLine::TEXT_OR_CODE},
+    {"daran", OBJ_CONTENTS, ObjectLine::TEXT_OR_CODE},
+    {"inbesch", OBJ_INSIDE, ObjectLine::TEXT_OR_CODE},
+    {"vorausf", OBJ_BEFORE, ObjectLine::CODE},
+    {"nachausf", OBJ_AFTER, ObjectLine::CODE},
+    {"vorreakt", OBJ_PRE_REACTION, ObjectLine::CODE},
+    {"nachreakt", OBJ_POST_REACTION, ObjectLine::CODE},
+    {"befausf", OBJ_COMMANDS, ObjectLine::CODE},
+    {"var", OBJ_NO_CHUNK, ObjectLine::VARIABLE},
 };
 
-// Each word stands once.
-constexpr PropertyWord kProperties[] = {
-    {"name", LF_NAMED, OC_NAME},           {"plural", LF_NAMED, OC_PLURAL},
-    {"lname", LF_NAMED, OC_LIST_NAME},     {"adj", LF_WORDS, WORD_ADJECTIVE},
-    {"vor", LF_WORDS, WORD_PREFIX},        {"subst", LF_NOUNS, 0},
-    {"ort", LF_ORT, OC_WHERE},             {"zust", LF_ZUST, OC_STATE},
-    {"attr", LF_ATTR, 0},                  {"gew", LF_VALUE, OC_WEIGHT},
-    {"vol", LF_VALUE, OC_VOLUME},          {"oeffnet", LF_VALUE, OC_KEY_FOR},
-    {"anzahl", LF_VALUE, OC_COUNT},        {"besch", LF_TEXT_OR_CODE, OC_DESCRIPTION},
-    {"text", LF_TEXT_OR_CODE, OC_READ_TEXT}, {"erst", LF_TEXT_OR_CODE, OC_FIRST},
-    {"dabei", LF_TEXT_OR_CODE, OC_CONTENTS}, {"darin", LF_TEXT_OR_CODE, OC_CONTENTS},
-    {"darauf", LF_TEXT_OR_CODE, OC_CONTENTS}, {"daran", LF_TEXT_OR_CODE, OC_CONTENTS},
-    {"inbesch", LF_TEXT_OR_CODE, OC_INSIDE}, {"vorausf", LF_CODE, OC_BEFORE},
-    {"nachausf", LF_CODE, OC_AFTER},       {"vorreakt", LF_CODE, OC_PRE_REACTION},
-    {"nachreakt", LF_CODE, OC_POST_REACTION}, {"befausf", LF_CODE, OC_COMMANDS},
-    {"var", LF_VAR, 0},
-};
-
-constexpr KeywordIndex kPropertyIndex(kProperties, [](const PropertyWord& p) { return p.word; });
-
-const PropertyWord* find_property(std::string_view w) {
-  const int k = kPropertyIndex.find(w);
-  return k < 0 ? nullptr : &kProperties[k];
-}
+constexpr KeywordIndex kObjectIndex(kObjectProperties,
+                                    [](const ObjectPropertyWord& p) { return p.word; });
 
 constexpr int MAX_VARS = 8;
 // Every prefix is combined with every noun, so a list of thousands of each
@@ -90,12 +115,14 @@ constexpr SeatPosition kSeatPositions[] = {
 
 // What one declaration collects while its lines are read.
 struct ObjectDecl {
-  std::size_t chunk[OC_CHUNKS] = {};
+  std::string name;
+  std::string word;  // the word in front of the name: Objekt, Deko, Klasse or a class
+  std::size_t chunk_starts[OBJ_PROPERTIES] = {};
   std::size_t vars[MAX_VARS] = {};
   int var_count = 0;
   std::string location;    // empty, kWithPlayer or a room
   std::string attributes;  // target attributes joined by ", "
-  StateCode state = 0;
+  StateCode state = STATE_NONE;
   uint8_t flags = 0;
   NameList words;
 };
@@ -125,8 +152,8 @@ void end_value_line(Context& c) {
 // name|plural|lname 'text' [GENUS [FLAG]] / name|plural|lname ausf ... endeausf
 void read_named_text(Context& c, ObjectDecl& d, int chunk) {
   int count = token_count(c);
-  d.chunk[chunk] = c.chunks.chunk_pos;
-  d.chunk[chunk + 1] = 0;
+  d.chunk_starts[chunk] = c.chunks.chunk_pos;
+  d.chunk_starts[chunk + 1] = 0;
   if (token_text(c, 2) == "ausf") {
     append_byte(c, CHUNK_INLINE);
     translate_statements(c);
@@ -135,7 +162,7 @@ void read_named_text(Context& c, ObjectDecl& d, int chunk) {
   translate_token_text(c, true, 2);
   append_byte(c, CHUNK_END);
   if (count < 3) return;  // no genus word: no genus chunk
-  d.chunk[chunk + 1] = c.chunks.chunk_pos;
+  d.chunk_starts[chunk + 1] = c.chunks.chunk_pos;
   std::string_view genus = token_text(c, 3);
   append_text(c, genus);
   if (count > 3) {
@@ -151,14 +178,17 @@ void read_named_text(Context& c, ObjectDecl& d, int chunk) {
   append_byte(c, CHUNK_END);
 }
 
-// adj 'w' ... / vor 'w' ... / subst 'w' GENUS 'w' GENUS ...
-void read_words(Context& c, ObjectDecl& d, bool nouns, uint8_t code) {
+// adj 'w' ... / vor 'w' ... / subst 'w' GENUS 'w' GENUS ...: the nouns take
+// their code from their genus word.
+void read_words(Context& c, ObjectDecl& d, ObjectLine form) {
   int count = token_count(c);
   for (int i = 2; i <= count; ++i) {
     std::string_view word = quoted_text(c, i);
-    if (nouns) {
+    uint8_t code = form == ObjectLine::ADJECTIVES ? WORD_ADJECTIVE : WORD_PREFIX;
+    if (form == ObjectLine::NOUNS) {
       std::string_view genus = token_text(c, ++i);
-      code = genus == "m" ? 1 : genus == "f" ? 2 : genus == "n" ? 3 : 0;
+      code = genus == "m" ? WORD_NOUN_M : genus == "f" ? WORD_NOUN_F
+           : genus == "n" ? WORD_NOUN_N : WORD_NOUN_P;
     }
     name_list_append(d.words, word, code);
   }
@@ -170,7 +200,7 @@ void read_location(Context& c, ObjectDecl& d) {
   int count = token_count(c);
   std::string_view first = token_text(c, 2);
   if (first == "/") {
-    d.chunk[OC_WHERE] = c.chunks.chunk_pos;
+    d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     append_text(c, "{ antworte (aRaum ist nicht ");
     append_name(c, token_text(c, 3));
     append_text(c, "); }");
@@ -184,7 +214,7 @@ void read_location(Context& c, ObjectDecl& d) {
     k = 3;
   if (first == "beimir" || first == "angezogen") d.location = std::string(kWithPlayer);
   if (k == 2 && count > 2) {
-    d.chunk[OC_WHERE] = c.chunks.chunk_pos;
+    d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     for (int i = 2; i <= count; ++i) {
       if (i > 2) append_text(c, ", ");
       append_name(c, token_text(c, i));
@@ -217,56 +247,49 @@ void read_attributes(Context& c, ObjectDecl& d) {
   }
 }
 
-// Reads one property line into d; false when token 1 is no property word.
-bool read_property(Context& c, ObjectDecl& d) {
-  const PropertyWord* p = find_property(token_text(c, 1));
-  if (p == nullptr) return false;
-
-  switch (p->form) {
-    case LF_NAMED:
-      read_named_text(c, d, p->chunk);
+// Reads one property line into d.
+void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p) {
+  switch (p.form) {
+    case ObjectLine::NAMED:
+      read_named_text(c, d, p.number);
       break;
-    case LF_WORDS:
-    case LF_NOUNS:
-      read_words(c, d, p->form == LF_NOUNS, static_cast<uint8_t>(p->chunk));
+    case ObjectLine::ADJECTIVES:
+    case ObjectLine::PREFIXES:
+    case ObjectLine::NOUNS:
+      read_words(c, d, p.form);
       break;
-    case LF_ORT:
+    case ObjectLine::LOCATION:
       read_location(c, d);
       break;
-    case LF_ZUST:
+    case ObjectLine::STATE:
+      // A state word leaves no Zustand chunk; any other word is its value.
       d.state = state_code(token_text(c, 2));
-      d.chunk[OC_STATE] = 0;
-      if (d.state == 0) {
-        d.chunk[OC_STATE] = c.chunks.chunk_pos;
+      d.chunk_starts[p.number] = 0;
+      if (d.state == STATE_NONE) {
+        d.chunk_starts[p.number] = c.chunks.chunk_pos;
         append_text(c, token_text(c, 2));
         end_value_line(c);
         append_byte(c, CHUNK_END);
       }
       break;
-    case LF_ATTR:
+    case ObjectLine::ATTRIBUTES:
       read_attributes(c, d);
       break;
-    case LF_VALUE:
-      d.chunk[p->chunk] = c.chunks.chunk_pos;
+    case ObjectLine::VALUE:
+      d.chunk_starts[p.number] = c.chunks.chunk_pos;
       append_text(c, token_text(c, 2));
       end_value_line(c);
       append_byte(c, CHUNK_END);
       break;
-    case LF_TEXT_OR_CODE:
-      d.chunk[p->chunk] = c.chunks.chunk_pos;
-      if (token_text(c, 2) == "ausf") {
-        append_byte(c, CHUNK_BLOCK);
-        translate_statements(c);
-      } else {
-        translate_token_text(c, true, 2);
-        append_byte(c, CHUNK_END);
-      }
+    case ObjectLine::TEXT_OR_CODE:
+      d.chunk_starts[p.number] = c.chunks.chunk_pos;
+      read_text_or_code(c);
       break;
-    case LF_CODE:
-      d.chunk[p->chunk] = c.chunks.chunk_pos;
+    case ObjectLine::CODE:
+      d.chunk_starts[p.number] = c.chunks.chunk_pos;
       translate_statements(c);
       break;
-    case LF_VAR:
+    case ObjectLine::VARIABLE:
       if (d.var_count == MAX_VARS) break;  // a ninth and later "var" is dropped
       d.vars[d.var_count++] = c.chunks.chunk_pos;
       append_text(c, "    ");
@@ -279,7 +302,6 @@ bool read_property(Context& c, ObjectDecl& d) {
       append_byte(c, CHUNK_END);
       break;
   }
-  return true;
 }
 
 // Adj = 'w', ...; / Subst = 'noun' g, ..., 'prefixnoun' g, ...;
@@ -332,74 +354,43 @@ void write_word_lists(Context& c, const NameList& words) {
   }
 }
 
-}  // namespace
-
-// obj|deko|objklasse NAME [( KLASSE )] / name 'text' [GENUS [FLAG]] / plural ... /
-// lname ... / adj 'w' ... / vor 'w' ... / subst 'w' GENUS ... / ort ... / zust WORT /
-// attr [/] WORT ... / gew|vol|oeffnet|anzahl WERT / besch|text|erst|dabei|darin|
-// darauf|daran|inbesch 'text'|ausf ... endeausf / vorausf|nachausf|vorreakt|
-// nachreakt|befausf ... endeausf / var NAME [WERT]
-void translate_object(Context& c) {
-  c.chunks.chunk_pos = 1;
-  ObjectDecl d;
-  const std::string name = translate_name(c, token_text(c, 2));
-  const bool is_class = token_text(c, 1) == "objklasse";
-  std::string word(token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt");
-  if (is_class) register_name(c, token_text(c, 2), name, KIND_CLASS);
-  if (token_count(c) > 2 && token_text(c, 3) == "(") word = translate_name(c, token_text(c, 4));
-
-  for (;;) {
-    scan_line(c);
-    if (token_count(c) == 0) continue;
-    if (!read_property(c, d)) break;
-  }
-
-  if (d.state != 0) {
+// The object in the target's property order, then its plural object.
+void write_object(Context& c, ObjectDecl& d) {
+  if (d.state != STATE_NONE) {
     add_attribute(d, state_phrase(d.state));
-    d.attributes += d.state < 5 ? ", schließbar"_l1 : std::string_view(", schaltbar");
+    d.attributes += d.state <= STATE_LOCKED ? ", schließbar"_l1 : std::string_view(", schaltbar");
   }
 
-  // The object in the target's property order.
   OutFile& out = c.main_out;
-  if (word != "Klasse") {
-    c.proto_out.write("#proto Objekt ");
-    c.proto_out.line(name);
-  }
-  out.write(word);
-  out.write(" ");
-  out.write(name);
-  if (!d.location.empty() && d.location != kWithPlayer) {
-    out.write(" in ");
-    out.write(d.location);
-  }
-  out.line(" {");
-  emit_property(c, d.chunk[OC_NAME], "Name");
-  emit_inline(c, d.chunk[OC_NAME_GENUS], "Genus");
-  if (d.chunk[OC_PLURAL] != 0) {
+  write_head(c, d.word == "Klasse" ? "" : "Objekt", d.word, d.name,
+             d.location == kWithPlayer ? std::string_view() : std::string_view(d.location));
+  emit_property(c, d.chunk_starts[OBJ_NAME], "Name");
+  emit_inline(c, d.chunk_starts[OBJ_NAME_GENUS], "Genus");
+  if (d.chunk_starts[OBJ_PLURAL] != 0) {
     out.write("    Plural = ");
-    out.write(name);
+    out.write(d.name);
     out.line("_Plural;");
   }
-  emit_property(c, d.chunk[OC_LIST_NAME], "Listenname");
-  emit_inline(c, d.chunk[OC_LIST_GENUS], "Listengenus");
+  emit_property(c, d.chunk_starts[OBJ_LIST_NAME], "Listenname");
+  emit_inline(c, d.chunk_starts[OBJ_LIST_GENUS], "Listengenus");
   write_word_lists(c, d.words);
   name_list_free(d.words);
-  emit_property(c, d.chunk[OC_DESCRIPTION], "Beschreibung");
-  emit_property(c, d.chunk[OC_READ_TEXT], "Lesetext");
-  emit_property(c, d.chunk[OC_FIRST], (d.flags & FLAG_IMMER) ? "Immer" : "Erst");
-  emit_property(c, d.chunk[OC_CONTENTS], "Inhalt");
-  emit_property(c, d.chunk[OC_INSIDE], "Innenansicht");
-  emit_inline(c, d.chunk[OC_WHERE], "gibts_in");
-  emit_block(c, d.chunk[OC_BEFORE], "Vorher");
-  emit_block(c, d.chunk[OC_AFTER], "Nachher");
-  emit_block(c, d.chunk[OC_PRE_REACTION], "Vorreaktion");
-  emit_block(c, d.chunk[OC_POST_REACTION], "Nachreaktion");
-  emit_block(c, d.chunk[OC_COMMANDS], "Anweisungen");
-  emit_inline(c, d.chunk[OC_STATE], "Zustand");
-  emit_inline(c, d.chunk[OC_WEIGHT], "Gewicht");
-  emit_inline(c, d.chunk[OC_VOLUME], "Volumen");
-  emit_inline(c, d.chunk[OC_KEY_FOR], "Schlüssel_für"_l1);
-  if (d.chunk[OC_KEY_FOR] == 0 && (d.flags & FLAG_SCHLUESSEL))
+  emit_property(c, d.chunk_starts[OBJ_DESCRIPTION], "Beschreibung");
+  emit_property(c, d.chunk_starts[OBJ_READ_TEXT], "Lesetext");
+  emit_property(c, d.chunk_starts[OBJ_FIRST], (d.flags & FLAG_IMMER) ? "Immer" : "Erst");
+  emit_property(c, d.chunk_starts[OBJ_CONTENTS], "Inhalt");
+  emit_property(c, d.chunk_starts[OBJ_INSIDE], "Innenansicht");
+  emit_inline(c, d.chunk_starts[OBJ_WHERE], "gibts_in");
+  emit_block(c, d.chunk_starts[OBJ_BEFORE], "Vorher");
+  emit_block(c, d.chunk_starts[OBJ_AFTER], "Nachher");
+  emit_block(c, d.chunk_starts[OBJ_PRE_REACTION], "Vorreaktion");
+  emit_block(c, d.chunk_starts[OBJ_POST_REACTION], "Nachreaktion");
+  emit_block(c, d.chunk_starts[OBJ_COMMANDS], "Anweisungen");
+  emit_inline(c, d.chunk_starts[OBJ_STATE], "Zustand");
+  emit_inline(c, d.chunk_starts[OBJ_WEIGHT], "Gewicht");
+  emit_inline(c, d.chunk_starts[OBJ_VOLUME], "Volumen");
+  emit_inline(c, d.chunk_starts[OBJ_KEY_FOR], "Schlüssel_für"_l1);
+  if (d.chunk_starts[OBJ_KEY_FOR] == 0 && (d.flags & FLAG_SCHLUESSEL))
     out.line("    Schlüssel_für = nichts;"_l1);
   if (d.flags & FLAG_TUER) {
     out.line("    Zielraum = {");
@@ -408,7 +399,7 @@ void translate_object(Context& c) {
     out.line("        antworte selbst.gibts_in[0];");
     out.line("    }");
   }
-  emit_inline(c, d.chunk[OC_COUNT], "Anzahl");
+  emit_inline(c, d.chunk_starts[OBJ_QUANTITY], "Anzahl");
   for (int i = 0; i < d.var_count; ++i) emit_chunk(c, out, 0, 1, "", d.vars[i]);
   if (d.location == kWithPlayer) out.line("    init = { verschiebe selbst nach Spieler }");
   if (d.flags & (FLAG_SITZ | FLAG_LIEGE | FLAG_STANDFLAECHE)) {
@@ -435,17 +426,43 @@ void translate_object(Context& c) {
   out.line("}");
   out.end_line();
 
-  if (d.chunk[OC_PLURAL] != 0) {
+  if (d.chunk_starts[OBJ_PLURAL] != 0) {
     out.write("Objekt ");
-    out.write(name);
+    out.write(d.name);
     out.line("_Plural {");
-    emit_property(c, d.chunk[OC_PLURAL], "Name");
-    emit_inline(c, d.chunk[OC_PLURAL_GENUS], "Genus");
+    emit_property(c, d.chunk_starts[OBJ_PLURAL], "Name");
+    emit_inline(c, d.chunk_starts[OBJ_PLURAL_GENUS], "Genus");
     out.line("    Anzahl;");
     out.line("}");
     out.end_line();
   }
-  c.scanner.repeat_line = true;
+}
+
+}  // namespace
+
+// obj|deko|objklasse NAME [( KLASSE )] / name 'text' [GENUS [FLAG]] / plural ... /
+// lname ... / adj 'w' ... / vor 'w' ... / subst 'w' GENUS ... / ort ... / zust WORT /
+// attr [/] WORT ... / gew|vol|oeffnet|anzahl WERT / besch|text|erst|dabei|darin|
+// darauf|daran|inbesch 'text'|ausf ... endeausf / vorausf|nachausf|vorreakt|
+// nachreakt|befausf ... endeausf / var NAME [WERT]
+void translate_object(Context& c) {
+  c.chunks.chunk_pos = 1;
+  ObjectDecl d;
+  d.name = translate_name(c, token_text(c, 2));
+  const bool is_class = token_text(c, 1) == "objklasse";
+  d.word = token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt";
+  if (is_class) register_name(c, token_text(c, 2), d.name, KIND_CLASS);
+  if (token_count(c) > 2 && token_text(c, 3) == "(") d.word = translate_name(c, token_text(c, 4));
+
+  read_properties(
+      c,
+      [](std::string_view word) -> const ObjectPropertyWord* {
+        const int k = kObjectIndex.find(word);
+        return k < 0 ? nullptr : &kObjectProperties[k];
+      },
+      [&](const ObjectPropertyWord& p) { read_object_property(c, d, p); });
+
+  write_object(c, d);
 }
 
 }  // namespace quv
