@@ -10,33 +10,89 @@
 #include "code/code.h"
 #include "context.h"
 #include "decl/decl.h"
+#include "decl/declaration.h"
 #include "decl/name_list.h"
 #include "texts/texts.h"
+#include "util/keyword_index.h"
 #include "util/latin1.h"
 
 namespace quv {
 namespace {
 
+// Property numbers, the indices of chunk_starts. An attribute word in the
+// parentheses after the first or the second object gives the chunk of its
+// priority, CMD_ACTION plus the object's number.
 constexpr int CMD_NAME = 1, CMD_VERB = 2, CMD_PREPOSITION = 3, CMD_SYNTAX = 4;
 constexpr int CMD_ACTION = 5, CMD_PRIORITY = 6, CMD_PRIORITY2 = 7, CMD_AFTER = 10;
+constexpr int CMD_PROPERTIES = 32;
+static_assert(CMD_PRIORITY == CMD_ACTION + 1 && CMD_PRIORITY2 == CMD_ACTION + 2);
+
+// How a property line is read.
+enum class CommandLine : uint8_t {
+  NAME,          // name 'Infinitiv'
+  VERBS,         // verb 'form' 'form partikel' ...
+  PREPOSITIONS,  // praep ...: accepted, changes nothing
+  SYNTAX,        // syntax ELEMENT ...
+  ACTION,        // ausf ... endeausf / ausf BEFEHL
+  AFTER,         // nachausf ... endeausf
+};
+
+using CommandProperty = PropertyWord<CommandLine>;
+
+constexpr CommandProperty kCommandProperties[] = {
+    {"name", CMD_NAME, CommandLine::NAME},
+    {"verb", CMD_VERB, CommandLine::VERBS},
+    {"praep", CMD_PREPOSITION, CommandLine::PREPOSITIONS},
+    {"syntax", CMD_SYNTAX, CommandLine::SYNTAX},
+    {"ausf", CMD_ACTION, CommandLine::ACTION},
+    {"nachausf", CMD_AFTER, CommandLine::AFTER},
+};
+
+constexpr KeywordIndex kCommandIndex(kCommandProperties,
+                                     [](const CommandProperty& p) { return p.word; });
 
 // Codes of the verb list: a verb form, and a particle of the verb form
 // entered right after it; a particle already written is marked.
 constexpr uint8_t VERB_FORM = 0, VERB_PARTICLE = 1, VERB_WRITTEN = 255;
 
-// Element kinds of a syntax.
+// Element kinds of a syntax; "person" turns an object into a person.
 constexpr uint8_t ELEM_DASOBJ = 1, ELEM_DEMOBJ = 2, ELEM_PREPOSITION = 3;
+constexpr uint8_t ELEM_DIE_PERSON = 4, ELEM_DER_PERSON = 5;
 constexpr uint8_t ELEM_PERSON = 3;  // added to an object's kind by "person"
+static_assert(ELEM_DASOBJ + ELEM_PERSON == ELEM_DIE_PERSON &&
+              ELEM_DEMOBJ + ELEM_PERSON == ELEM_DER_PERSON);
 constexpr int MAX_ELEMENTS = 8;
 
-int command_property(std::string_view word) {
-  if (word == "name") return CMD_NAME;
-  if (word == "verb") return CMD_VERB;
-  if (word == "praep") return CMD_PREPOSITION;
-  if (word == "syntax") return CMD_SYNTAX;
-  if (word == "ausf") return CMD_ACTION;
-  if (word == "nachausf") return CMD_AFTER;
-  return 0;
+// Restriction codes: what an object of the syntax must be, else the command
+// is invalid ("ungültig"). "(" alone asks for a reachable object.
+constexpr uint8_t RESTRICT_NONE = 0, RESTRICT_REACHABLE = 1, RESTRICT_VISIBLE = 2,
+                  RESTRICT_CARRIED = 3, RESTRICT_KEYWORD = 4, RESTRICT_NOT_CARRIED = 5;
+
+struct RestrictionWord {
+  std::string_view word;  // in the parentheses after an object
+  uint8_t code;
+};
+constexpr RestrictionWord kRestrictionWords[] = {
+    {"hier", RESTRICT_REACHABLE},  {"insicht", RESTRICT_VISIBLE},
+    {"beimir", RESTRICT_CARRIED},  {"allg", RESTRICT_KEYWORD},
+    {"nichtbeimir", RESTRICT_NOT_CARRIED},
+};
+
+// The restriction code of a word in parentheses; RESTRICT_NONE for others.
+uint8_t restriction_code(std::string_view word) {
+  for (const RestrictionWord& r : kRestrictionWords)
+    if (r.word == word) return r.code;
+  return RESTRICT_NONE;
+}
+
+// "nichtbeimir" is written as a plain "reachable".
+std::string_view restriction_word(uint8_t code) {
+  switch (code) {
+    case RESTRICT_VISIBLE: return "nicht_sichtbar";
+    case RESTRICT_CARRIED: return "nicht_beim_Spieler";
+    case RESTRICT_KEYWORD: return "kein_Stichwort";
+  }
+  return "nicht_erreichbar";
 }
 
 struct CommandSyntax {
@@ -45,28 +101,29 @@ struct CommandSyntax {
   std::string preposition;
 };
 
+// What one command collects while its lines are read.
+struct CommandDecl {
+  std::string name;
+  bool meta = false;
+  std::string target;  // the command the grammar lines point to; empty: this one
+  std::size_t chunk_starts[CMD_PROPERTIES + 1] = {};
+  CommandSyntax syntax;
+  NameList verbs;
+};
+
 // Appends the grammar word of an element: an object, a person or the quoted preposition.
-void append_element(Context& c, uint8_t code, std::string_view preposition) {
-  switch (code) {
-    case 1: append_text(c, "dasObjekt"); break;
-    case 2: append_text(c, "demObjekt"); break;
-    case 3:
+void append_element(Context& c, uint8_t kind, std::string_view preposition) {
+  switch (kind) {
+    case ELEM_DASOBJ: append_text(c, "dasObjekt"); break;
+    case ELEM_DEMOBJ: append_text(c, "demObjekt"); break;
+    case ELEM_PREPOSITION:
       append_byte(c, '\'');
       append_text(c, preposition);
       append_byte(c, '\'');
       break;
-    case 4: append_text(c, "diePerson"); break;
-    case 5: append_text(c, "derPerson"); break;
+    case ELEM_DIE_PERSON: append_text(c, "diePerson"); break;
+    case ELEM_DER_PERSON: append_text(c, "derPerson"); break;
   }
-}
-
-std::string_view restriction_word(uint8_t code) {
-  switch (code) {
-    case 2: return "nicht_sichtbar";
-    case 3: return "nicht_beim_Spieler";
-    case 4: return "kein_Stichwort";
-  }
-  return "nicht_erreichbar";
 }
 
 // verb 'form' 'form partikel' ...: a particle enters before its verb form.
@@ -86,7 +143,7 @@ void command_verbs(Context& c, NameList& verbs) {
 
 // syntax dasobj|demobj [( hier|insicht|beimir|allg|nichtbeimir|person|
 // multi|alles|evtl|ATTR ... )] | PRAEPOSITION ...
-void command_syntax(Context& c, CommandSyntax& s, std::size_t* starts) {
+void command_syntax(Context& c, CommandSyntax& s, std::size_t* chunk_starts) {
   int elements = 0, objects = 0;
   bool inside = false;
   for (int k = 2, count = token_count(c); k <= count; ++k) {
@@ -97,19 +154,18 @@ void command_syntax(Context& c, CommandSyntax& s, std::size_t* starts) {
         if (++elements <= MAX_ELEMENTS) s.kind[elements] = word == "dasobj" ? ELEM_DASOBJ : ELEM_DEMOBJ;
       } else if (word == "(") {
         inside = true;
-        if (objects >= 1 && objects <= 2) s.restriction[objects] = 1;
+        if (objects >= 1 && objects <= 2) s.restriction[objects] = RESTRICT_REACHABLE;
       } else {
         s.preposition = std::string((is_text(c, k) ? quoted_text(c, k) : word).substr(0, NAME_LIST_WORD));
         if (++elements <= MAX_ELEMENTS) s.kind[elements] = ELEM_PREPOSITION;
       }
       continue;
     }
-    uint8_t code = word == "hier" ? 1 : word == "insicht" ? 2 : word == "beimir" ? 3
-                 : word == "allg" ? 4 : word == "nichtbeimir" ? 5 : 0;
+    const uint8_t code = restriction_code(word);
     bool current_object = objects >= 1 && objects <= 2;
     if (word == ")") {
       inside = false;
-    } else if (code != 0) {
+    } else if (code != RESTRICT_NONE) {
       if (current_object) s.restriction[objects] = code;
     } else if (word == "person") {
       // Only a plain object becomes a person; a preposition or a person stays.
@@ -119,7 +175,7 @@ void command_syntax(Context& c, CommandSyntax& s, std::size_t* starts) {
     } else if (word == "multi" || word == "alles" || word == "evtl") {
     } else if (current_object) {
       // An attribute the object should have raises its priority.
-      starts[CMD_ACTION + objects] = c.chunks.chunk_pos;
+      chunk_starts[CMD_ACTION + objects] = c.chunks.chunk_pos;
       append_text(c, "lokal o;");
       append_byte(c, CHUNK_NEWLINE);
       append_text(c, "wenn (o ist ");
@@ -212,89 +268,104 @@ void write_grammar_lines(Context& c, NameList& verbs, const CommandSyntax& s,
     if (v.code == VERB_PARTICLE) v.code = VERB_WRITTEN;
 }
 
-}  // namespace
-
-// bef NAME [meta] / name 'Infinitiv' / verb 'form' ... / praep ... /
-// syntax ELEMENT ... / ausf [BEFEHL] ... endeausf / nachausf ... endeausf
-void translate_command(Context& c) {
-  std::size_t starts[33] = {};
-  CommandSyntax syntax;
-  NameList verbs;
-  c.chunks.chunk_pos = 1;
-  const std::string name = translate_name(c, token_text(c, 2));
-  const bool meta = token_count(c) > 2;
-  std::string target;
-
-  for (;;) {
-    scan_line(c);
-    if (token_count(c) == 0) continue;
-    int number = command_property(token_text(c, 1));
-    if (number == 0) break;
-    starts[number] = c.chunks.chunk_pos;
-    switch (number) {
-      case CMD_NAME:
-        translate_token_text(c, true, 2);
-        append_byte(c, CHUNK_END);
-        break;
-      case CMD_VERB: command_verbs(c, verbs); break;
-      case CMD_SYNTAX: command_syntax(c, syntax, starts); break;
-      case CMD_ACTION:
-        if (token_count(c) > 1) {
-          target = translate_name(c, token_text(c, 2));
-          starts[CMD_ACTION] = 0;
-        } else {
-          translate_statements(c);
-        }
-        break;
-      case CMD_AFTER: translate_statements(c); break;
-    }
-    append_byte(c, CHUNK_END);
+// Reads one property line; every line's chunk is followed by one more
+// CHUNK_END.
+void read_command_property(Context& c, CommandDecl& d, const CommandProperty& p) {
+  d.chunk_starts[p.number] = c.chunks.chunk_pos;
+  switch (p.form) {
+    case CommandLine::NAME:
+      translate_token_text(c, true, 2);
+      append_byte(c, CHUNK_END);
+      break;
+    case CommandLine::VERBS:
+      command_verbs(c, d.verbs);
+      break;
+    case CommandLine::PREPOSITIONS:
+      break;
+    case CommandLine::SYNTAX:
+      command_syntax(c, d.syntax, d.chunk_starts);
+      break;
+    case CommandLine::ACTION:
+      if (token_count(c) > 1) {
+        // The verbs are bound to another command; this one has no block.
+        d.target = translate_name(c, token_text(c, 2));
+        d.chunk_starts[CMD_ACTION] = 0;
+      } else {
+        translate_statements(c);
+      }
+      break;
+    case CommandLine::AFTER:
+      translate_statements(c);
+      break;
   }
   append_byte(c, CHUNK_END);
+}
 
+// "    ungültig[2] = WORD;" for a restricted object.
+void write_restriction(Context& c, std::string_view property, uint8_t code) {
+  if (code == RESTRICT_NONE) return;
+  c.main_out.write("    ");
+  c.main_out.write(property);
+  c.main_out.write(" = ");
+  c.main_out.write(restriction_word(code));
+  c.main_out.line(";");
+}
+
+// The command block (unless the verbs are bound to another command), the
+// grammar lines, and the daemon of the after-action.
+void write_command(Context& c, CommandDecl& d) {
   OutFile& out = c.main_out;
-  if (target.empty()) {
-    c.proto_out.write("#proto Befehl ");
-    c.proto_out.line(name);
-    out.write("Befehl ");
-    out.write(name);
-    out.line(" {");
-    emit_property(c, starts[CMD_NAME], "Infinitiv");
-    emit_block(c, starts[CMD_ACTION], "Aktion");
-    if (syntax.restriction[1] != 0) {
-      out.write("    ungültig = "_l1);
-      out.write(restriction_word(syntax.restriction[1]));
-      out.line(";");
-    }
-    emit_block(c, starts[CMD_PRIORITY], "Priorität"_l1);
-    if (syntax.restriction[2] != 0) {
-      out.write("    ungültig2 = "_l1);
-      out.write(restriction_word(syntax.restriction[2]));
-      out.line(";");
-    }
-    emit_block(c, starts[CMD_PRIORITY2], "Priorität2"_l1);
-    if (meta) out.line("    ist_Meta;");
+  if (d.target.empty()) {
+    write_head(c, "Befehl", "Befehl", d.name);
+    emit_property(c, d.chunk_starts[CMD_NAME], "Infinitiv");
+    emit_block(c, d.chunk_starts[CMD_ACTION], "Aktion");
+    write_restriction(c, "ungültig"_l1, d.syntax.restriction[1]);
+    emit_block(c, d.chunk_starts[CMD_PRIORITY], "Priorität"_l1);
+    write_restriction(c, "ungültig2"_l1, d.syntax.restriction[2]);
+    emit_block(c, d.chunk_starts[CMD_PRIORITY2], "Priorität2"_l1);
+    if (d.meta) out.line("    ist_Meta;");
     out.line("}");
     out.end_line();
-    target = name;
+    d.target = d.name;
   }
 
-  write_grammar_lines(c, verbs, syntax, target);
+  write_grammar_lines(c, d.verbs, d.syntax, d.target);
 
-  if (starts[CMD_AFTER] != 0) {
+  if (d.chunk_starts[CMD_AFTER] != 0) {
     out.line("Objekt {");
     out.line("    Dämon = {"_l1);
     out.write("        wenn (aBefehl == ");
-    out.write(name);
+    out.write(d.name);
     out.line(") {");
-    emit_chunk(c, out, 3, 0, "", starts[CMD_AFTER]);
+    emit_chunk(c, out, 3, 0, "", d.chunk_starts[CMD_AFTER]);
     out.line("        }");
     out.line("    }");
     out.line("    init = { Dämon_An(selbst); }"_l1);
     out.line("}");
   }
-  name_list_free(verbs);
-  c.scanner.repeat_line = true;
+  name_list_free(d.verbs);
+}
+
+}  // namespace
+
+// bef NAME [meta] / name 'Infinitiv' / verb 'form' ... / praep ... /
+// syntax ELEMENT ... / ausf [BEFEHL] ... endeausf / nachausf ... endeausf
+void translate_command(Context& c) {
+  CommandDecl d;
+  c.chunks.chunk_pos = 1;
+  d.name = translate_name(c, token_text(c, 2));
+  d.meta = token_count(c) > 2;
+
+  read_properties(
+      c,
+      [](std::string_view word) -> const CommandProperty* {
+        const int k = kCommandIndex.find(word);
+        return k < 0 ? nullptr : &kCommandProperties[k];
+      },
+      [&](const CommandProperty& p) { read_command_property(c, d, p); });
+  append_byte(c, CHUNK_END);  // the chunk end of the line that ended the command
+
+  write_command(c, d);
 }
 
 }  // namespace quv
