@@ -152,12 +152,14 @@ void command_syntax(Context& c, CommandSyntax& s, std::size_t* chunk_starts) {
       if (word == "dasobj" || word == "demobj") {
         ++objects;
         if (++elements <= MAX_ELEMENTS) s.kind[elements] = word == "dasobj" ? ELEM_DASOBJ : ELEM_DEMOBJ;
+        else report(c, WARN_SYNTAX_CUT, token_pos(c, k), word);
       } else if (word == "(") {
         inside = true;
         if (objects >= 1 && objects <= 2) s.restriction[objects] = RESTRICT_REACHABLE;
       } else {
         s.preposition = std::string((is_text(c, k) ? quoted_text(c, k) : word).substr(0, NAME_LIST_WORD));
         if (++elements <= MAX_ELEMENTS) s.kind[elements] = ELEM_PREPOSITION;
+        else report(c, WARN_SYNTAX_CUT, token_pos(c, k), is_text(c, k) ? quoted_text(c, k) : word);
       }
       continue;
     }
@@ -362,7 +364,7 @@ void translate_command(Context& c) {
         const int k = kCommandIndex.find(word);
         return k < 0 ? nullptr : &kCommandProperties[k];
       },
-      [&](const CommandProperty& p) { read_command_property(c, d, p); });
+      [&](const CommandProperty& p) { read_command_property(c, d, p); }, kCommandProperties);
   append_byte(c, CHUNK_END);  // the chunk end of the line that ended the command
 
   write_command(c, d);

@@ -200,6 +200,7 @@ void read_location(Context& c, ObjectDecl& d) {
   int count = token_count(c);
   std::string_view first = token_text(c, 2);
   if (first == "/") {
+    note_use(c, USE_LOCATION, token_pos(c, 3), token_text(c, 3));
     d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     append_text(c, "{ antworte (aRaum ist nicht ");
     append_name(c, token_text(c, 3));
@@ -217,11 +218,13 @@ void read_location(Context& c, ObjectDecl& d) {
     d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     for (int i = 2; i <= count; ++i) {
       if (i > 2) append_text(c, ", ");
+      note_use(c, USE_LOCATION, token_pos(c, i), token_text(c, i));
       append_name(c, token_text(c, i));
     }
     end_value_line(c);
     append_byte(c, CHUNK_END);
   } else if (d.location.empty()) {
+    note_use(c, USE_LOCATION, token_pos(c, k), token_text(c, k));
     d.location = translate_name(c, token_text(c, k));
   }
 }
@@ -290,7 +293,10 @@ void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p
       translate_statements(c);
       break;
     case ObjectLine::VARIABLE:
-      if (d.var_count == MAX_VARS) break;  // a ninth and later "var" is dropped
+      if (d.var_count == MAX_VARS) {  // a ninth and later "var" is dropped
+        report(c, WARN_VAR_DROPPED, token_pos(c, 1));
+        break;
+      }
       d.vars[d.var_count++] = c.chunks.chunk_pos;
       append_text(c, "    ");
       append_name(c, token_text(c, 2));
@@ -460,7 +466,7 @@ void translate_object(Context& c) {
         const int k = kObjectIndex.find(word);
         return k < 0 ? nullptr : &kObjectProperties[k];
       },
-      [&](const ObjectPropertyWord& p) { read_object_property(c, d, p); });
+      [&](const ObjectPropertyWord& p) { read_object_property(c, d, p); }, kObjectProperties);
 
   write_object(c, d);
 }

@@ -101,6 +101,25 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "richtung d\nraum a\nn flur\nstd flur\nd  keller\nw b\ns nirgendwo\nraum b\n",
        "spiel.adv:3:3: Hinweis: »flur« wird nirgends deklariert (Ziel eines Ausgangs)\n"
        "spiel.adv:5:4: Hinweis: »keller« wird nirgends deklariert (Ziel eines Ausgangs)\n"},
+      {"objects and commands end at a line that is none of their properties",
+       "obj ball\nnmae 'Ball'\nbef werfen\nsyntx dasobj\n",
+       "spiel.adv:2:1: Warnung: »nmae« ist keine Eigenschaft; hier endet obj »ball«, die Zeile wird übergangen (name?)\n"
+       "spiel.adv:4:1: Warnung: »syntx« ist keine Eigenschaft; hier endet bef »werfen«, die Zeile wird übergangen (syntax?)\n"},
+      {"a ninth var line", "obj a\nvar v1\nvar v2\nvar v3\nvar v4\nvar v5\nvar v6\nvar v7\nvar v8\n  var v9\nvar v10\n",
+       "spiel.adv:10:3: Warnung: mehr als acht »var«-Zeilen, diese wird übergangen\n"
+       "spiel.adv:11:1: Warnung: mehr als acht »var«-Zeilen, diese wird übergangen\n"},
+      {"syntax elements beyond the eighth: objects and prepositions",
+       "bef b\nsyntax dasobj 'mit' demobj 'an' dasobj 'auf' demobj 'in' dasobj 'unter'\n",
+       "spiel.adv:2:58: Warnung: mehr als acht Syntaxelemente, »dasobj« wird übergangen\n"
+       "spiel.adv:2:65: Warnung: mehr als acht Syntaxelemente, »unter« wird übergangen\n"},
+      {"locations of objects in every form of ort; beimir and angezogen name no place",
+       "obj a\nort keller\nobj b\nort in kiste\nobj c\nort / dach\nobj d\nort flur1 flur2\n"
+       "obj e\nort beimir\nobj f\nort angezogen\nobj g\nort a\nobj h\nort nirgendwo\n",
+       "spiel.adv:2:5: Hinweis: »keller« wird nirgends deklariert (Ort eines Objekts)\n"
+       "spiel.adv:4:8: Hinweis: »kiste« wird nirgends deklariert (Ort eines Objekts)\n"
+       "spiel.adv:6:7: Hinweis: »dach« wird nirgends deklariert (Ort eines Objekts)\n"
+       "spiel.adv:8:5: Hinweis: »flur1« wird nirgends deklariert (Ort eines Objekts)\n"
+       "spiel.adv:8:11: Hinweis: »flur2« wird nirgends deklariert (Ort eines Objekts)\n"},
       {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
        "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
   };
