@@ -370,4 +370,6 @@ void translate_command(Context& c) {
   write_command(c, d);
 }
 
+bool is_command_property(std::string_view word) { return kCommandIndex.find(word) >= 0; }
+
 }  // namespace quv

@@ -2,6 +2,8 @@
 // called by the dispatcher with the declaration's head line in the token line.
 #pragma once
 
+#include <string_view>
+
 namespace quv {
 
 struct Context;
@@ -19,5 +21,11 @@ void translate_string(Context& c);       // string
 void translate_state(Context& c);        // zustand
 void translate_attribute(Context& c);    // raumattr, objattr
 void translate_direction(Context& c);    // richtung
+
+// True for a property word of objects, rooms or commands (rooms: the
+// standard exits, not the declared directions).
+bool is_object_property(std::string_view word);
+bool is_room_property(std::string_view word);
+bool is_command_property(std::string_view word);
 
 }  // namespace quv

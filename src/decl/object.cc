@@ -471,4 +471,6 @@ void translate_object(Context& c) {
   write_object(c, d);
 }
 
+bool is_object_property(std::string_view word) { return kObjectIndex.find(word) >= 0; }
+
 }  // namespace quv

@@ -204,4 +204,6 @@ void translate_room(Context& c) {
   write_room(c, d);
 }
 
+bool is_room_property(std::string_view word) { return kRoomIndex.find(word) >= 0; }
+
 }  // namespace quv

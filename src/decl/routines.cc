@@ -29,8 +29,10 @@ void skip_empty_lines(Context& c) {
 // statements follow up to "endeausf". At the end of the source the chunk
 // stays empty and the reader's "#end" goes back to the driver.
 void read_code(Context& c) {
+  const SourcePos head = token_pos(c, 1);
   skip_empty_lines(c);
-  if (!leave_end_of_source(c)) translate_statements(c);
+  if (leave_end_of_source(c)) report(c, WARN_CODE_UNCLOSED, head);
+  else translate_statements(c);
 }
 
 }  // namespace

@@ -169,12 +169,17 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
 }  // namespace
 
 // A line that no declaration takes is dropped: the line that ended a
-// declaration, or one that starts none. A word near a keyword is hinted at.
+// declaration, a property line outside any, or one that starts none. A
+// word near a keyword is hinted at.
 void drop_line(Context& c) {
   const Token& t = token(c, 1);
   std::string_view hint;
-  if (t.kind == TOKEN_WORD) hint = closest_word(t.text, kKeywords, [](const Keyword& k) { return k.word; });
-  report_dropped_line(c, hint);
+  bool property = false;
+  if (t.kind == TOKEN_WORD) {
+    hint = closest_word(t.text, kKeywords, [](const Keyword& k) { return k.word; });
+    property = is_object_property(t.text) || is_room_property(t.text) || is_command_property(t.text);
+  }
+  report_dropped_line(c, hint, property);
 }
 
 // The head of a declaration names what it declares, and for objects and

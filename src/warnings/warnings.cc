@@ -20,6 +20,7 @@ struct KindText {
 constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
     {"Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
     {"Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
+    {"Eigenschaft außerhalb", "Zeile übergangen: »", "« ist eine Eigenschaft, aber keine Deklaration ist offen"},
     {"Anweisung als Kommentar", "Anweisung »", "« unbekannt, als //-Zeile geschrieben"},
     {"nicht unterstützt", "»", "« hat keine Entsprechung, geschrieben als nicht_unterstützt_"},
     {"Zeichen übergangen", "nicht erlaubtes Zeichen ", " übergangen"},
@@ -135,13 +136,14 @@ void note_declaration_end(Context& c, std::string_view hint) {
   w.ended_hint.assign(hint);
 }
 
-void report_dropped_line(Context& c, std::string_view hint) {
+void report_dropped_line(Context& c, std::string_view hint, bool property) {
   Warnings& w = c.warnings;
   if (!w.on) return;
   const Token& t = token(c, 1);
   const bool ended = t.pos.line != 0 && t.pos.line == w.ended_at.line && t.pos.column == w.ended_at.column;
   // A word near no property may still be a mistyped keyword.
   if (ended) report(c, WARN_DECLARATION_ENDED, t.pos, t.text, w.ended_hint.empty() ? hint : w.ended_hint);
+  else if (property) report(c, WARN_PROPERTY_OUTSIDE, t.pos, t.text);
   else report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
   w.ended_at = {};
 }

@@ -23,6 +23,7 @@ struct Context;
 enum WarningKind : uint8_t {
   WARN_LINE_DROPPED,         // a top-level line whose first word is no keyword: the word; hint
   WARN_DECLARATION_ENDED,    // a property line that is no property ends a declaration: the word; hint
+  WARN_PROPERTY_OUTSIDE,     // a property line where no declaration is open: the word
   WARN_STATEMENT_COMMENTED,  // a statement written as a "//" line: the keyword; hint
   WARN_UNSUPPORTED_NAME,     // a name written as nicht_unterstützt_...: the name
   WARN_BAD_CHARACTER,        // a byte that fits no rule of the tokenizer: the raw byte; hint (UTF-8)
@@ -105,8 +106,9 @@ SourcePos text_pos(const Context& c, uint32_t offset);
 // the line is no declaration either.
 void note_declaration_end(Context& c, std::string_view hint);
 // A line that the dispatcher drops: the declaration it ended, or a line
-// that no keyword starts, with "hint" as the keyword it resembles.
-void report_dropped_line(Context& c, std::string_view hint);
+// that no keyword starts, with "hint" as the keyword it resembles;
+// "property" when its first word is a property of some declaration.
+void report_dropped_line(Context& c, std::string_view hint, bool property);
 
 // A declaration head: "keyword name" is the declaration being read, and its
 // name counts as declared for every use.

@@ -44,6 +44,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:4:1: Warnung: »bis« ohne offenen Block\n"},
       {"action code never ended: located at the line that opened it", "raum x\nobj a\nvorausf\ntext 'x'\n",
        "spiel.adv:3:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+      {"a routine whose code never begins", "flagge x\naktion a\n\n",
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
       {"a guard whose message line would be the end of the source", "aktion a\nausf\nbed ( x )\n",
        "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
       {"names without counterpart",
@@ -90,7 +92,7 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
       {"a line that is no property ends a room: the property or the keyword it resembles",
        "raum halle\nbeschr 'x'\nname 'y'\nraum flur\n  rum keller\nraum dach\n'text'\nraum a\nobj b\n",
        "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen (besch?)\n"
-       "spiel.adv:3:1: Warnung: Zeile übergangen: »name« ist kein Schlüsselwort\n"
+       "spiel.adv:3:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"
        "spiel.adv:5:3: Warnung: »rum« ist keine Eigenschaft; hier endet raum »flur«, die Zeile wird übergangen (raum?)\n"
        "spiel.adv:7:1: Warnung: »'...'« ist keine Eigenschaft; hier endet raum »dach«, die Zeile wird übergangen\n"},
       {"room lines in declared directions beyond the eleventh",
