@@ -160,7 +160,7 @@ void note_declaration(Context& c, std::string_view keyword, std::string_view nam
   Warnings& w = c.warnings;
   if (!w.on) return;
   w.declaration.assign(keyword).append(" ").append(name);
-  if (!name.empty()) w.declared[std::string(name)] = true;
+  if (!name.empty()) w.declared.emplace(name);
 }
 
 void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {

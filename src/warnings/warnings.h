@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "scanner/scanner.h"
@@ -78,7 +79,7 @@ struct Warnings {
     SourcePos pos;
     std::string name;
   };
-  std::unordered_map<std::string, bool> declared;
+  std::unordered_set<std::string> declared;
   std::vector<Use> uses;
   std::unordered_map<std::string, std::size_t> first_use;
   // Full names longer than 36 characters by their cut, as registered.
