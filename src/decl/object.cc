@@ -452,8 +452,8 @@ void write_object(Context& c, ObjectDecl& d) {
 // darauf|daran|inbesch 'text'|ausf ... endeausf / vorausf|nachausf|vorreakt|
 // nachreakt|befausf ... endeausf / var NAME [WERT]
 void translate_object(Context& c) {
-  c.chunks.chunk_pos = 1;
   ObjectDecl d;
+  c.chunks.chunk_pos = 1;
   d.name = translate_name(c, token_text(c, 2));
   const bool is_class = token_text(c, 1) == "objklasse";
   d.word = token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt";
