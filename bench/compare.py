@@ -4,9 +4,10 @@
 For each game folder DIR/NAME (holding spiel.adv), runs "quv spiel" and
 "iconv -c -f CP850 -t LATIN1 spiel.adv" alternately, RUNS times each, both
 with their output to /dev/null (quv's files go to DIR/NAME), and prints the
-median wall times, the rates, their ratio and quv's peak memory; then checks
-the targets: ratio >= 1.0 on every game, peak memory below 32 MiB beyond the
-name table, and time linear in the size of the source.
+median wall times, the rates, their ratio, quv's peak memory and its median
+CPU time; then checks the targets: ratio >= 1.0 on every game, peak memory
+below 32 MiB beyond the name table, and time linear in the size of the source
+(judged on the CPU time).
 
 The Latin-1 bytes of "Ä", "Ü" and "ß" are box-drawing characters in code
 page 850 with no Latin-1 equivalent; without -c iconv stops at the first of
@@ -26,31 +27,33 @@ GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 
 
 def run_once(cmd, cwd):
-    """Wall seconds and peak resident KiB of one run of cmd in cwd."""
+    """Wall seconds, CPU seconds and peak resident KiB of one run of cmd in cwd."""
     rss_file = os.path.join(cwd, ".peak")
     if GNU_TIME:
-        cmd = [GNU_TIME, "-f", "%M", "-o", rss_file] + cmd
+        cmd = [GNU_TIME, "-f", "%U %S %M", "-o", rss_file] + cmd
     t0 = time.perf_counter()
     p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, _, usage = os.wait4(p.pid, 0)
     t = time.perf_counter() - t0
     if GNU_TIME:
         with open(rss_file) as f:
-            return t, int(f.read().split()[-1])
-    return t, usage.ru_maxrss
+            user, system, peak = f.read().split()[-3:]
+        return t, float(user) + float(system), int(peak)
+    return t, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def measure(quv, folder, runs):
     iconv = ["iconv", "-c", "-f", "CP850", "-t", "LATIN1", "spiel.adv"]
     run_once([quv, "spiel"], folder)  # warm the page cache and the files
     run_once(iconv, folder)
-    q, i, peak = [], [], 0
+    q, qcpu, i, peak = [], [], [], 0
     for _ in range(runs):
-        t, m = run_once([quv, "spiel"], folder)
+        t, cpu, m = run_once([quv, "spiel"], folder)
         q.append(t)
+        qcpu.append(cpu)
         peak = max(peak, m)
         i.append(run_once(iconv, folder)[0])
-    return statistics.median(q), statistics.median(i), peak
+    return statistics.median(q), statistics.median(i), peak, statistics.median(qcpu)
 
 
 def main():
@@ -72,12 +75,12 @@ def main():
     table_mib = max(0.0, (res["names_base"][3] - res["base"][3]) / 1024)
     print()
     print(f"{'game':<16}{'MB':>7}{'quv s':>9}{'quv MB/s':>10}{'iconv s':>9}{'iconv MB/s':>12}"
-          f"{'ratio':>7}{'peak MiB':>10}")
+          f"{'ratio':>7}{'peak MiB':>10}{'quv cpu s':>11}")
     shown = [g for g in a.games if g not in ("base", "names_base")]
     for g in shown:
-        mb, q, i, peak = res[g]
+        mb, q, i, peak, cpu = res[g]
         print(f"{g:<16}{mb:>7.1f}{q:>9.3f}{mb / q:>10.1f}{i:>9.3f}{mb / i:>12.1f}{i / q:>7.2f}"
-              f"{peak / 1024:>10.1f}")
+              f"{peak / 1024:>10.1f}{cpu:>11.3f}")
     print()
     print(f"name table of {a.names} names: about {table_mib:.1f} MiB (globals alone "
           f"{res['base'][3] / 1024:.1f} MiB peak, with the names {res['names_base'][3] / 1024:.1f} MiB)")
@@ -86,7 +89,7 @@ def main():
 
     below, heavy = [], []
     for g in shown:
-        mb, q, i, peak = res[g]
+        mb, q, i, peak, _ = res[g]
         beyond = peak / 1024 - (table_mib if g.startswith("names_") else 0)
         if i / q < 1.0:
             below.append(f"{g} {i / q:.2f}")
@@ -99,13 +102,16 @@ def main():
     for kind in ("spiel", "names"):
         if len(a.sizes) < 2:
             break
+        # Judged on the CPU time, which the load of a shared machine
+        # disturbs far less than the wall time (shown beside it).
         lo, hi = f"{kind}_{a.sizes[0]}", f"{kind}_{a.sizes[-1]}"
-        ratio = res[hi][1] / res[lo][1]
+        ratio = res[hi][4] / res[lo][4]
+        wall = res[hi][1] / res[lo][1]
         allowed = 2.2 * (res[hi][0] / res[lo][0]) / 2
         lin = ratio <= allowed
         ok = ok and lin
-        print(f"  linearity, {kind}: time {a.sizes[-1]} MB / {a.sizes[0]} MB = {ratio:.2f} "
-              f"({'met' if lin else 'MISSED'}, at most {allowed:.2f})")
+        print(f"  linearity, {kind}: CPU time {a.sizes[-1]} MB / {a.sizes[0]} MB = {ratio:.2f} "
+              f"({'met' if lin else 'MISSED'}, at most {allowed:.2f}; wall time {wall:.2f})")
     print("all targets met" if ok else "some targets missed")
 
 
