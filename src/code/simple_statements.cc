@@ -194,6 +194,7 @@ void local_statement(Context& c, int& i, const Statement&) {
     skip_word(c, i, type);
   for (bool first = true; in_line(c, i); first = false, ++i) {
     append_text(c, first ? "lokal " : ", ");
+    note_local(c, token_text(c, i));
     append_name(c, token_text(c, i));
   }
   append_byte(c, ';');

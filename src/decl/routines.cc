@@ -70,8 +70,12 @@ void translate_answer(Context& c) {
   prefix += translate_name(c, token_text(c, 2));
   prefix += " = ";
   c.chunks.chunk_pos = 1;
+  const SourcePos head = token_pos(c, 2);
+  std::string name;  // for the warning: the line is gone once the next one is read
+  if (reporting(c)) name = token_text(c, 2);
   skip_empty_lines(c);
   if (token_text(c, 1) != "besch") {  // no answer text: the line is the next declaration
+    report(c, WARN_ANSWER_DROPPED, head, name);
     c.scanner.repeat_line = true;
     return;
   }

@@ -34,6 +34,7 @@ constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
     {"var übergangen", "mehr als acht »var«-Zeilen, diese wird übergangen", ""},
     {"Richtung übergangen", "mehr als elf Zeilen mit eigenen Richtungen, »", "« wird übergangen"},
     {"Syntax abgeschnitten", "mehr als acht Syntaxelemente, »", "« wird übergangen"},
+    {"Antwort übergangen", "Antwort »", "« ohne »besch«-Zeile wird übergangen"},
     {"Namen vereint", "»", "« und »"},
     {"nicht deklariert", "»", "« wird nirgends deklariert"},
 }};
@@ -161,6 +162,10 @@ void note_declaration(Context& c, std::string_view keyword, std::string_view nam
   if (!w.on) return;
   w.declaration.assign(keyword).append(" ").append(name);
   if (!name.empty()) w.declared.emplace(name);
+}
+
+void note_local(Context& c, std::string_view name) {
+  if (c.warnings.on && !name.empty()) c.warnings.declared.emplace(name);
 }
 
 void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {

@@ -38,6 +38,7 @@ enum WarningKind : uint8_t {
   WARN_VAR_DROPPED,          // a "var" line beyond the eighth of an object
   WARN_DIRECTION_DROPPED,    // a room line in a declared direction beyond the eleventh: the direction
   WARN_SYNTAX_CUT,           // a syntax element beyond the eighth: the element
+  WARN_ANSWER_DROPPED,       // an answer without its "besch" line: the answer's name
   WARN_NAMES_MERGED,         // two names that agree in their first 36 characters: the name; the other
   WARN_UNDECLARED,           // a note: a name the source never declares (see note_use)
   WARN_KIND_COUNT
@@ -114,6 +115,8 @@ void report_dropped_line(Context& c, std::string_view hint, bool property);
 // A declaration head: "keyword name" is the declaration being read, and its
 // name counts as declared for every use.
 void note_declaration(Context& c, std::string_view keyword, std::string_view name);
+// A local variable of action code, which counts as declared as well.
+void note_local(Context& c, std::string_view name);
 // A name used where the source must declare it; at the end, a name neither
 // declared nor predefined gets one note, at its first use.
 void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name);

@@ -46,6 +46,9 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:3:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
       {"a routine whose code never begins", "flagge x\naktion a\n\n",
        "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+      {"an answer without its text", "antwort ja\nbesch 'Ja.'\nantwort nein\n\nantwort vielleicht\n",
+       "spiel.adv:3:9: Warnung: Antwort »nein« ohne »besch«-Zeile wird übergangen\n"
+       "spiel.adv:5:9: Warnung: Antwort »vielleicht« ohne »besch«-Zeile wird übergangen\n"},
       {"a guard whose message line would be the end of the source", "aktion a\nausf\nbed ( x )\n",
        "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
       {"names without counterpart",
@@ -66,7 +69,7 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "ein Name\n"},
       {"names used but never declared: one note each, at the first use, after the warnings",
        "aktion a\nausf\ngehezu flur\nausf hilfe\nobjnach ball in kiste\ngehezu flur\nrum x\n"
-       "gehezu nirgendwo\nobjnach ich in raum . mutterobj\nendeausf\nobj kiste ( ding )\nobj ding ( deko )\n",
+       "gehezu nirgendwo\nobjnach ich in raum . mutterobj\nlokal raumvar r\ngehezu r\nendeausf\nobj kiste ( ding )\nobj ding ( deko )\n",
        "spiel.adv:7:1: Warnung: Anweisung »rum« unbekannt, als //-Zeile geschrieben\n"
        "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
        "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine)\n"
