@@ -32,7 +32,7 @@ namespace {
 
 using Action = void (*)(Context&);
 
-void set_iso(Context& c) { c.scanner.encoding = SourceEncoding::LATIN1; }
+void set_iso(Context& c) { c.scanner.encoding = c.scanner.iso_encoding; }
 void set_dos(Context& c) { c.scanner.encoding = SourceEncoding::DOS; }
 void set_end(Context& c) { c.end_of_source = true; }
 
@@ -206,7 +206,6 @@ void dispatch_declaration(Context& c) {
 
 void translate(Context& c) {
   register_predefined_names(c);
-  c.scanner.encoding = SourceEncoding::LATIN1;
   c.scanner.repeat_line = c.end_of_source = false;
   for (std::string_view line : kHead) c.main_out.line(line);
   while (!c.end_of_source) {
@@ -219,11 +218,12 @@ void translate(Context& c) {
 }
 
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
-                                 bool warnings) {
+                                 bool warnings, SourceEncoding encoding) {
   std::istringstream in{std::string(source)};
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
   c.warnings.on = warnings;
+  c.scanner.choose_encoding(encoding);
   console_message(c, kBanner);
   console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
@@ -301,6 +301,7 @@ int run_program(const std::vector<std::string>& args) {
       DiscardBuffer discard;
       std::ostream main(&discard), proto(&discard);
       Context c(source, main, proto, std::cout, utf8);
+      c.scanner.choose_encoding(options.encoding);
       return finish(c, [&]() -> std::string { return source.bad() ? files.source : std::string(); });
     }
     if (!options.output_dir.empty()) {
@@ -326,6 +327,7 @@ int run_program(const std::vector<std::string>& args) {
     }
     console.flush();
     Context c(source, main, proto, std::cout, utf8);
+    c.scanner.choose_encoding(options.encoding);
     return finish(c, [&]() -> std::string {
       if (source.bad()) return files.source;
       if (!main) return files.main;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/encoding.h"
+
 namespace quv {
 
 struct Context;
@@ -29,8 +31,10 @@ struct MemoryResult {
   std::string warnings;  // with "warnings": the findings and the summary, UTF-8 lines
   std::size_t warning_count = 0;
 };
+// "warnings" is --warnings; "encoding" the reading that --encoding chooses.
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name = "spiel",
-                                 bool console_utf8 = false, bool warnings = false);
+                                 bool console_utf8 = false, bool warnings = false,
+                                 SourceEncoding encoding = SourceEncoding::AUTO);
 
 // The program: arguments without the program name. Returns the exit code.
 int run_program(const std::vector<std::string>& args);

@@ -5,6 +5,22 @@
 namespace quv {
 namespace {
 
+// The values of --encoding.
+std::optional<SourceEncoding> encoding_by_name(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    SourceEncoding encoding;
+  };
+  static constexpr Named kNames[] = {{"auto", SourceEncoding::AUTO},
+                                     {"latin1", SourceEncoding::LATIN1},
+                                     {"dos", SourceEncoding::DOS},
+                                     {"utf8", SourceEncoding::UTF8}};
+  for (const Named& n : kNames) {
+    if (n.name == name) return n.encoding;
+  }
+  return std::nullopt;
+}
+
 enum OptionArity { OPTION_FLAG, OPTION_VALUE, OPTION_OPTIONAL_VALUE };
 
 // Stores an option in the Options. "value" is absent for a flag and for an
@@ -38,6 +54,13 @@ constexpr OptionSpec kOptions[] = {
      [](Options& o, std::optional<std::string_view>) { return o.strict = true; }},
     {"check", 0, OPTION_FLAG, "", "nur prüfen, keine Datei schreiben; Rückgabewert 0 oder 3",
      [](Options& o, std::optional<std::string_view>) { return o.check = true; }},
+    {"encoding", 0, OPTION_VALUE, "KODIERUNG",
+     "Quelltext als latin1, dos, utf8 oder auto (Vorgabe) lesen",
+     [](Options& o, std::optional<std::string_view> v) {
+       const std::optional<SourceEncoding> e = encoding_by_name(*v);
+       if (e) o.encoding = *e;
+       return e.has_value();
+     }},
     {"help", 'h', OPTION_FLAG, "", "diese Hilfe",
      [](Options& o, std::optional<std::string_view>) { return o.help = true; }},
     {"version", 'V', OPTION_FLAG, "", "die Version",

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/encoding.h"
+
 namespace quv {
 
 // What the command line asks for. Each option of the table in options.cc
@@ -18,6 +20,7 @@ struct Options {
   std::string warnings_file; // FILE of --warnings=FILE; empty: standard error
   bool strict = false;       // --strict: as --warnings, exit code 3 if there were warnings
   bool check = false;        // --check: as --strict, in memory, writing no output file
+  SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
   std::optional<std::string> name;  // the game's name as typed, if one was given
 };
 

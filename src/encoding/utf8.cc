@@ -1,6 +1,11 @@
 #include "encoding/utf8.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/latin1.h"
 
@@ -90,15 +95,38 @@ Sequence next_sequence(const unsigned char* p, std::size_t n) {
   return {trail + 1, true, cp};
 }
 
-// The first position from i on that holds a byte from 128 up, or n. Eight
-// bytes at a time: nearly every line of a game is plain ASCII.
+// The first position from i on that holds a byte from 128 up, or n. Many
+// bytes at a time, the last ones by a load that overlaps bytes already
+// seen: nearly every line of a game is plain ASCII, and most are short.
 std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  while (i + 8 <= n) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & kHigh) break;
-    i += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+#if defined(__SSE2__)
+    if (n - i >= 16) {
+      for (;; i += 16) {
+        const std::size_t at = i + 16 <= n ? i : n - 16;  // the last load overlaps
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(x))) {
+          return at + static_cast<std::size_t>(std::countr_zero(m));
+        }
+        if (at + 16 >= n) return n;
+      }
+    }
+#endif
+    while (n - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & kHigh) return i + static_cast<std::size_t>(std::countr_zero(w & kHigh)) / 8;
+      i += 8;
+    }
+    if (n - i >= 4) {
+      // The last four to seven bytes as two loads of four that may overlap.
+      uint32_t a, b;
+      std::memcpy(&a, p + i, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      const uint64_t w = a | uint64_t{b} << 32;
+      if (!(w & kHigh)) return n;
+    }
   }
   while (i < n && p[i] < 0x80) ++i;
   return i;

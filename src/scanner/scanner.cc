@@ -9,6 +9,7 @@
 #endif
 
 #include "context.h"
+#include "encoding/utf8.h"
 #include "util/abort.h"
 #include "util/latin1.h"
 
@@ -158,7 +159,7 @@ void warn_bad_char(Context& c, unsigned char ch, SourcePos pos, const unsigned c
     std::string_view hint;
     if (!c.warnings.encoding_hinted) {
       if (looks_like_utf8(raw, n)) hint = "die Quelle sieht nach UTF-8 aus";
-      else if (c.scanner.encoding == SourceEncoding::LATIN1 && is_dos_umlaut(raw[0]))
+      else if (c.scanner.encoding != SourceEncoding::DOS && is_dos_umlaut(raw[0]))
         hint = "die Quelle sieht nach Codepage 850 aus, ohne »#dos«";
       c.warnings.encoding_hinted = !hint.empty();
     }
@@ -189,30 +190,46 @@ constexpr LineStopTable kLineStop;
 // The first CR, LF or Ctrl-Z in [p, end), or end. Reads nothing outside
 // the range: blocks of 64 and then 16 bytes while they fit, then byte by
 // byte. Most lines are shorter than 64 bytes, so one block finds their end.
+// On the way "high" is set if a byte before the stop is from 128 up: on a
+// line without one every reading of the source agrees, and nothing needs
+// to be decoded.
 #if defined(__SSE2__)
-inline unsigned stops_in_16(const char* p) {
+inline unsigned stops_in_16(const char* p, unsigned& high) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
                                    _mm_cmpeq_epi8(x, _mm_set1_epi8('\x1A')));
+  high = static_cast<unsigned>(_mm_movemask_epi8(x));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 #endif
 
-const char* find_line_stop(const char* p, const char* const end) {
+const char* find_line_stop(const char* p, const char* const end, bool& high) {
 #if defined(__SSE2__)
+  unsigned h0, h1, h2, h3;
   while (end - p >= 64) {
-    const uint64_t bits = uint64_t{stops_in_16(p)} | uint64_t{stops_in_16(p + 16)} << 16 |
-                          uint64_t{stops_in_16(p + 32)} << 32 | uint64_t{stops_in_16(p + 48)} << 48;
-    if (bits != 0) return p + __builtin_ctzll(bits);
+    const uint64_t bits = uint64_t{stops_in_16(p, h0)} | uint64_t{stops_in_16(p + 16, h1)} << 16 |
+                          uint64_t{stops_in_16(p + 32, h2)} << 32 | uint64_t{stops_in_16(p + 48, h3)} << 48;
+    const uint64_t highs = uint64_t{h0} | uint64_t{h1} << 16 | uint64_t{h2} << 32 | uint64_t{h3} << 48;
+    if (bits != 0) {
+      high |= (highs & ((bits & (0 - bits)) - 1)) != 0;
+      return p + __builtin_ctzll(bits);
+    }
+    high |= highs != 0;
     p += 64;
   }
   while (end - p >= 16) {
-    const unsigned bits = stops_in_16(p);
-    if (bits != 0) return p + __builtin_ctz(bits);
+    const unsigned bits = stops_in_16(p, h0);
+    if (bits != 0) {
+      high |= (h0 & ((bits & (0u - bits)) - 1)) != 0;
+      return p + __builtin_ctz(bits);
+    }
+    high |= h0 != 0;
     p += 16;
   }
 #endif
-  while (p < end && !kLineStop.of[static_cast<unsigned char>(*p)]) ++p;
+  for (; p < end && !kLineStop.of[static_cast<unsigned char>(*p)]; ++p) {
+    if (static_cast<unsigned char>(*p) >= 128) high = true;
+  }
   return p;
 }
 
@@ -240,6 +257,35 @@ inline std::size_t plain_run_16(const unsigned char* p, char* d) {
 #endif
 
 }  // namespace
+
+// What decoding a UTF-8 line met, each where it stands in the line: a
+// character Latin-1 lacks, written as "?", or bytes that are no UTF-8 and
+// were read as Latin-1.
+void report_decoding(Context& c) {
+  Scanner& s = c.scanner;
+  if (reporting(c)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const Utf8Finding& f : s.utf8_findings_) {
+      const SourcePos pos{s.utf8_findings_line_, f.column};
+      const std::string_view bytes = std::string_view(s.utf8_findings_raw_).substr(f.offset, f.length);
+      std::string detail;
+      if (f.kind == UTF8_REPLACED) {
+        detail = "U+";
+        const int digits = f.code_point > 0xFFFF ? 6 : 4;
+        for (int d = digits - 1; d >= 0; --d) detail.push_back(kHex[(f.code_point >> (4 * d)) & 15]);
+        detail.append(" »").append(bytes).append("«");
+        report(c, WARN_REPLACED_CHARACTER, pos, detail, "Latin-1 kennt es nicht, geschrieben als »?«");
+      } else {
+        for (unsigned char b : bytes) {
+          if (!detail.empty()) detail.push_back(' ');
+          detail.append("0x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+        }
+        report(c, WARN_INVALID_UTF8, pos, detail);
+      }
+    }
+  }
+  s.utf8_findings_.clear();
+}
 
 // One scan of a logical line: the flags and the slot index that live for
 // the one call of scan_line or scan_nested.
@@ -504,7 +550,8 @@ void LineScan::tokenize(std::string_view line) {
     prev = ch;
     if (kind == CLASS_SPLIT) {
       // The rest is kept raw and decoded when it is scanned; decoding
-      // keeps every byte in its place, so position i is the raw one.
+      // keeps every byte in its place, so position i is the raw one. A
+      // UTF-8 line was made Latin-1 whole as it was read, its rest with it.
       if (!nested && i + 1 < n) {
         s.rest_ = seg.raw.substr(i + 1);
         s.rest_at_ = {std::string_view(), seg.line, seg.column + static_cast<uint32_t>(i) + 1, seg.padded};
@@ -543,6 +590,7 @@ bool LineScan::join_next_line() {
   Scanner::Segment& next = seg;
   for (;;) {
     const bool at_end = s.read_line(next);
+    if (!s.utf8_findings_.empty()) report_decoding(c);
     continued = false;
     if (at_end && in_comment && !in_text) {  // the next scan delivers "#end"
       report(c, WARN_COMMENT_UNCLOSED, comment_at);
@@ -642,21 +690,24 @@ bool LineReader::next(std::string_view& line) {
     if (pos_ < end_ && buf_[pos_] == '\n') ++pos_;
   }
   std::size_t i = pos_;  // bytes before i are known to be no line stop
+  bool high = false;     // and whether one of them is from 128 up
   for (;;) {
     const char* data = buf_.data();
-    i = static_cast<std::size_t>(find_line_stop(data + i, data + end_) - data);
+    i = static_cast<std::size_t>(find_line_stop(data + i, data + end_, high) - data);
     if (i < end_) break;
     const std::size_t searched = i - pos_;
     if (!fill()) {
       // The end of the file: a last line without line end is still a line.
       if (pos_ == end_) return false;
       line = std::string_view(buf_.data() + pos_, end_ - pos_);
+      high_ = high;
       pos_ = end_;
       ++count_;
       return true;
     }
     i = pos_ + searched;
   }
+  high_ = high;
   line = std::string_view(buf_.data() + pos_, i - pos_);
   if (buf_[i] == '\x1A') {
     // Ctrl-Z ends the file; nothing after it is read.
@@ -684,7 +735,9 @@ bool Scanner::read_line(Segment& seg) {
     seg = {kEndLine, 0, 0};
     return true;
   }
-  // Trailing blanks go, judged on the raw bytes.
+  l = decode_physical(l);
+  // Trailing blanks go, judged on the raw bytes (on a UTF-8 line, on its
+  // characters).
   std::size_t n = l.size();
   while (n > 0 && is_blank(static_cast<unsigned char>(l[n - 1]))) --n;
   seg.raw = l.substr(0, n);
@@ -698,8 +751,48 @@ unsigned char Scanner::convert_char(unsigned char b) const {
   return encoding == SourceEncoding::DOS && b >= 128 ? kDosLatin1Table[b - 128] : b;
 }
 
+void Scanner::choose_encoding(SourceEncoding e) {
+  encoding = e;
+  iso_encoding = e == SourceEncoding::DOS ? SourceEncoding::AUTO : e;
+}
+
+std::string_view Scanner::decode_physical(std::string_view raw) {
+  if (!reader_.high_bytes()) return raw;  // ASCII reads the same in every encoding
+  if (reader_.line_count() == 1) [[unlikely]] raw = skip_byte_order_mark(raw);
+  const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
+  return utf8 ? decode_utf8(raw) : raw;
+}
+
+std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
+  if (encoding == SourceEncoding::LATIN1 || !starts_with_bom(first_line)) return first_line;
+  // A byte order mark says that the whole file is UTF-8: every line up to
+  // a "#dos", and every line after "#iso" or "#win". Read as code page 850
+  // its bytes would be a grave accent and two "*" symbols in front of the
+  // first declaration, so it goes also where the file is to begin as if
+  // with "#dos".
+  iso_encoding = SourceEncoding::UTF8;
+  if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
+  return first_line.substr(UTF8_BOM.size());
+}
+
+std::string_view Scanner::decode_utf8(std::string_view raw) {
+  utf8_line_.resize(raw.size() + LINE_PADDING);
+  const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), &utf8_findings_);
+  if (!utf8_findings_.empty()) {
+    utf8_findings_line_ = reader_.line_count();
+    utf8_findings_raw_.assign(raw);
+  }
+  return std::string_view(utf8_line_.data(), n);
+}
+
 std::string_view Scanner::decode(std::string_view raw) {
-  if (encoding == SourceEncoding::LATIN1) return raw;
+  if (encoding != SourceEncoding::DOS) return raw;
+  // A UTF-8 line, and the rest of one after a ";", was made Latin-1 whole
+  // as it was read; a "#dos" in front of the ";" does not convert it again.
+  const std::less<const char*> before;
+  if (!before(raw.data(), utf8_line_.data()) && before(raw.data(), utf8_line_.data() + utf8_line_.size())) {
+    return raw;
+  }
   decoded_.resize(raw.size() + LINE_PADDING);
   for (std::size_t k = 0; k < raw.size(); ++k) decoded_[k] = static_cast<char>(convert_char(static_cast<unsigned char>(raw[k])));
   return std::string_view(decoded_.data(), raw.size());
@@ -736,6 +829,7 @@ void scan_line(Context& c) {
   }
   LineScan scan(c, false);
   s.at_end_of_file = s.read_line(scan.seg);
+  if (!s.utf8_findings_.empty()) report_decoding(c);
   s.pool.pos = 0;
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;

@@ -8,6 +8,10 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "encoding/encoding.h"
+#include "encoding/utf8.h"
 
 namespace quv {
 
@@ -81,10 +85,6 @@ struct TextPool {
   std::string_view text_at(uint32_t offset) const;
 };
 
-// How the bytes of a source line are read: Latin-1 as they are, or DOS
-// code page 850 converted to Latin-1. "#dos", "#iso" and "#win" switch it.
-enum class SourceEncoding : uint8_t { LATIN1, DOS };
-
 // Reads physical lines from the source stream in large blocks. A line ends
 // at CR, CR LF or a lone LF; a byte 26 or the end of the stream ends the file.
 class LineReader {
@@ -98,6 +98,8 @@ class LineReader {
   bool next(std::string_view& line);
   // The number of physical lines delivered so far.
   uint32_t line_count() const { return count_; }
+  // Whether the line last delivered holds a byte from 128 up.
+  bool high_bytes() const { return high_; }
 
  private:
   bool fill();
@@ -108,6 +110,7 @@ class LineReader {
   bool ended_ = false;
   bool skip_lf_ = false;  // the last line ended in CR: an LF after it belongs to it
   uint32_t count_ = 0;
+  bool high_ = false;
 };
 
 // The line reader and tokenizer state of one translation.
@@ -118,7 +121,10 @@ class Scanner {
 
   TokenLine line;
   TextPool pool;
-  SourceEncoding encoding = SourceEncoding::LATIN1;
+  // How the source's bytes are read now; "#dos" sets DOS, "#iso" and
+  // "#win" set iso_encoding, the reading that --encoding chose.
+  SourceEncoding encoding = SourceEncoding::AUTO;
+  SourceEncoding iso_encoding = SourceEncoding::AUTO;
   bool repeat_line = false;     // the next scan_line returns the same tokens
   bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
 
@@ -128,10 +134,23 @@ class Scanner {
   // The rest of a physical line after a ";", raw, still to be scanned.
   std::string_view pending_rest() const { return rest_; }
 
-  // The decoding stage between the bytes read and the tokenizer: the bytes
-  // of one source line as the tokenizer sees them. The result is never
-  // longer than "raw" and stays valid until the next call; it is "raw"
-  // itself or a view into decoded_ with LINE_PADDING bytes behind it.
+  // Sets the reading that --encoding chose, before the first scan. DOS
+  // reads as if the file began with "#dos": a later "#iso" or "#win" reads
+  // on as AUTO does.
+  void choose_encoding(SourceEncoding e);
+
+  // The decoding stage between the bytes read and the tokenizer, in two
+  // steps. decode_physical takes a whole physical line, as it was read: a
+  // UTF-8 line (under UTF8 every line, under AUTO one whose bytes from 128
+  // up are all UTF-8) becomes Latin-1 there, before its trailing blanks are
+  // cut and before a ";" splits it, so that both see the characters and
+  // not their bytes. decode converts the bytes of one line to tokenize
+  // under "#dos", when the line is scanned, so that the rest of a line
+  // after a ";" follows a "#dos" before it. Each result is never longer
+  // than its input and stays valid until the next call of the same step;
+  // it is the input itself or a view into utf8_line_ or decoded_, with
+  // LINE_PADDING bytes behind it.
+  std::string_view decode_physical(std::string_view raw);
   std::string_view decode(std::string_view raw);
   // The Latin-1 byte that the decoding stage makes of one source byte.
   unsigned char convert_char(unsigned char b) const;
@@ -140,6 +159,7 @@ class Scanner {
   friend struct LineScan;
   friend void scan_line(Context& c);
   friend void scan_nested(Context& c, std::string_view text);
+  friend void report_decoding(Context& c);
 
   // A line to tokenize: its raw bytes and where they start in the source.
   struct Segment {
@@ -152,6 +172,10 @@ class Scanner {
   // pending rest, or the next physical line without its trailing blanks;
   // "#end" at the end of the file, and then the result is true.
   bool read_line(Segment& seg);
+
+  // The two parts of decode_physical that are not run for every line.
+  std::string_view skip_byte_order_mark(std::string_view first_line);
+  std::string_view decode_utf8(std::string_view raw);
 
   // The normalised words of one scan, one after the other.
   struct WordBuffer {
@@ -173,6 +197,12 @@ class Scanner {
   WordBuffer words_;         // the words of the main line
   WordBuffer nested_words_;  // the words of the nested line
   std::string dropped_;      // the last word met beyond the slots
+  std::string utf8_line_;    // decode_physical's output when it decodes
+  // What decoding the last UTF-8 line met, its physical line and raw bytes,
+  // until the scan reports it.
+  std::vector<Utf8Finding> utf8_findings_;
+  uint32_t utf8_findings_line_ = 0;
+  std::string utf8_findings_raw_;
 };
 
 // Scans the next logical line into slots 1 and up of the token line: the

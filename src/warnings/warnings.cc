@@ -25,6 +25,7 @@ constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
     {"nicht unterstützt", "»", "« hat keine Entsprechung, geschrieben als nicht_unterstützt_"},
     {"Zeichen übergangen", "nicht erlaubtes Zeichen ", " übergangen"},
     {"Zeichen ersetzt", "Zeichen ", " ersetzt"},
+    {"keine UTF-8-Folge", "keine UTF-8-Folge: ", ", als Latin-1 gelesen"},
     {"Text offen", "Text, der hier beginnt, ist am Ende der Quelle noch offen", ""},
     {"Aktionscode offen", "Aktionscode ohne »endeausf« bis zum Ende der Quelle", ""},
     {"Kommentar offen", "Kommentar »/*« am Ende der Quelle noch offen", ""},
@@ -62,7 +63,13 @@ std::string byte_shown(std::string_view b) {
 std::string message(const Finding& f) {
   const KindText& t = kKinds[f.kind];
   std::string m(t.before);
-  m += f.kind == WARN_BAD_CHARACTER ? byte_shown(f.detail) : f.kind == WARN_REPLACED_CHARACTER ? f.detail : utf8(f.detail);
+  if (f.kind == WARN_BAD_CHARACTER) {
+    m += byte_shown(f.detail);
+  } else if (f.kind == WARN_REPLACED_CHARACTER || f.kind == WARN_INVALID_UTF8) {
+    m += f.detail;  // UTF-8 already
+  } else {
+    m += utf8(f.detail);
+  }
   m += t.after;
   switch (f.kind) {
     case WARN_DECLARATION_ENDED:

@@ -29,6 +29,7 @@ enum WarningKind : uint8_t {
   WARN_UNSUPPORTED_NAME,     // a name written as nicht_unterstützt_...: the name
   WARN_BAD_CHARACTER,        // a byte that fits no rule of the tokenizer: the raw byte; hint (UTF-8)
   WARN_REPLACED_CHARACTER,   // a character the reader replaced: the character (UTF-8); hint (UTF-8)
+  WARN_INVALID_UTF8,         // bytes of a UTF-8 line that form no UTF-8 sequence: the bytes in hex
   WARN_TEXT_UNCLOSED,        // a quoted text still open at the end of the source
   WARN_CODE_UNCLOSED,        // action code without "endeausf" up to the end of the source
   WARN_COMMENT_UNCLOSED,     // a "/*" comment still open at the end of the source

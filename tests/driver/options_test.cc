@@ -123,5 +123,31 @@ TEST(Options, Reporting) {
   }
 }
 
+TEST(Options, Encoding) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<SourceEncoding> encoding;  // none: refused
+  } const cases[] = {
+      {{"spiel"}, SourceEncoding::AUTO},
+      {{"--encoding=latin1", "spiel"}, SourceEncoding::LATIN1},
+      {{"--encoding", "dos", "spiel"}, SourceEncoding::DOS},
+      {{"--encoding=utf8", "spiel"}, SourceEncoding::UTF8},
+      {{"--encoding=utf8", "--encoding=auto", "spiel"}, SourceEncoding::AUTO},
+      {{"--encoding=UTF-8", "spiel"}, std::nullopt},
+      {{"--encoding=", "spiel"}, std::nullopt},
+      {{"--encoding"}, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    std::string shown;
+    for (const std::string& a : k.args) shown += "[" + a + "]";
+    Options o;
+    const bool ok = parse_options(k.args, o);
+    EXPECT_EQ(ok, k.encoding.has_value()) << shown;
+    if (ok) {
+      EXPECT_EQ(o.encoding, *k.encoding) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quv

@@ -8,5 +8,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 cmake --build "$build" -j2 --target quv_tests >/dev/null
-QUV_UPDATE=1 "$build/tests/quv_tests" --gtest_filter='*/EndToEnd.TranslatesExactly/*' --gtest_brief=1
+QUV_UPDATE=1 "$build/tests/quv_tests" --gtest_filter='*/EndToEnd.TranslatesExactly/*:Encodings.Latin1OnlyReadsUtf8AsBefore' --gtest_brief=1
 git -C "$root" status --short -- tests/e2e tests/fuzz/regressions examples

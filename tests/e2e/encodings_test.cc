@@ -1,0 +1,105 @@
+// One game in three encodings: tests/e2e/umlaute.adv is Latin-1 (with the
+// plain forms of its typographic characters), tests/e2e/encodings/ holds it
+// as UTF-8 and as UTF-8 with a byte order mark. All three give the same
+// files and console, byte for byte. Read with --encoding=latin1, the UTF-8
+// file gives what quv gave before it read UTF-8 (umlaute.utf8.latin1.*:
+// names split at every umlaut, characters warned about). With QUV_UPDATE=1
+// the latter files are rewritten (tests/e2e/update.sh).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/driver.h"
+
+namespace quv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kE2e = QUV_E2E_DIR;
+const fs::path kDir = kE2e / "encodings";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool update_mode() {
+  const char* u = std::getenv("QUV_UPDATE");
+  return u != nullptr && std::string(u) == "1";
+}
+
+TEST(Encodings, OneGameInLatin1Utf8AndUtf8WithBom) {
+  // The Latin-1 file is a fixture of its own, with these expected files.
+  const std::string kmr = read_file(kE2e / "umlaute.kmr");
+  const std::string kmi = read_file(kE2e / "umlaute.kmi");
+  const std::string console = read_file(kE2e / "umlaute.console");
+  ASSERT_FALSE(kmr.empty());
+  for (const char* file : {"umlaute.utf8.adv", "umlaute.bom.adv"}) {
+    SCOPED_TRACE(file);
+    const std::string source = read_file(kDir / file);
+    ASSERT_FALSE(source.empty());
+    const MemoryResult r = translate_in_memory(source, "umlaute");
+    EXPECT_EQ(r.main, kmr);
+    EXPECT_EQ(r.proto, kmi);
+    EXPECT_EQ(r.console, console);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST(Encodings, Latin1OnlyReadsUtf8AsBefore) {
+  const MemoryResult r =
+      translate_in_memory(read_file(kDir / "umlaute.utf8.adv"), "umlaute", false, false, SourceEncoding::LATIN1);
+  if (update_mode()) {
+    std::ofstream(kDir / "umlaute.utf8.latin1.kmr", std::ios::binary) << r.main;
+    std::ofstream(kDir / "umlaute.utf8.latin1.kmi", std::ios::binary) << r.proto;
+    std::ofstream(kDir / "umlaute.utf8.latin1.console", std::ios::binary) << r.console;
+    return;
+  }
+  EXPECT_EQ(r.main, read_file(kDir / "umlaute.utf8.latin1.kmr"));
+  EXPECT_EQ(r.proto, read_file(kDir / "umlaute.utf8.latin1.kmi"));
+  EXPECT_EQ(r.console, read_file(kDir / "umlaute.utf8.latin1.console"));
+}
+
+// The program itself, in a scratch folder: the option reaches the scanner,
+// and a byte order mark is seen in a file read from disk.
+TEST(Encodings, TheProgramReadsWhatTheOptionSays) {
+  if (update_mode()) GTEST_SKIP();
+  const fs::path scratch = fs::temp_directory_path() / ("quv-encodings-" + std::to_string(::getpid()));
+  struct Case {
+    const char* source;
+    const char* option;
+    const char* expected;  // base of the expected .kmr, .kmi and .console
+  } const cases[] = {
+      {"umlaute.bom.adv", "", "../umlaute"},
+      {"umlaute.utf8.adv", "--encoding=latin1 ", "umlaute.utf8.latin1"},
+      {"umlaute.utf8.adv", "--encoding latin1 ", "umlaute.utf8.latin1"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.option) + k.source);
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    fs::copy_file(kDir / k.source, scratch / "umlaute.adv");
+    const std::string cmd = "cd '" + scratch.string() + "' && LC_ALL=C '" + QUV_BINARY + "' " + k.option +
+                            "umlaute > console.out 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const fs::path want = kDir / k.expected;
+    EXPECT_EQ(read_file(scratch / "umlaute.kmr"), read_file(fs::path(want).concat(".kmr")));
+    EXPECT_EQ(read_file(scratch / "proto.kmi"), read_file(fs::path(want).concat(".kmi")));
+    EXPECT_EQ(read_file(scratch / "console.out"), read_file(fs::path(want).concat(".console")));
+  }
+  fs::remove_all(scratch);
+}
+
+}  // namespace
+}  // namespace quv
