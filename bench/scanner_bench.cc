@@ -97,7 +97,10 @@ BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
 
 // The scanner: every logical line of the game into tokens, with the
 // encoding switched by "#dos", "#iso" and "#win" as the dispatcher does.
-void BM_ScanLine(benchmark::State& state) {
+// "auto" is the default reading, which recognises UTF-8 lines; "latin1"
+// reads Latin-1 only (--encoding=latin1): side by side they show what the
+// recognition costs.
+void BM_ScanLine(benchmark::State& state, quv::SourceEncoding chosen) {
   const std::string& g = game();
   std::size_t tokens = 0;
   for (auto _ : state) {
@@ -105,19 +108,21 @@ void BM_ScanLine(benchmark::State& state) {
     std::istream in(&buf);
     std::ostringstream main, proto, console;
     quv::Context c(in, main, proto, console);
+    c.scanner.choose_encoding(chosen);
     for (;;) {
       quv::scan_line(c);
       if (c.scanner.at_end_of_file) break;
       tokens += static_cast<std::size_t>(quv::token_count(c));
       const std::string_view w = quv::token_text(c, 1);
       if (w == "#dos") c.scanner.encoding = quv::SourceEncoding::DOS;
-      else if (w == "#iso" || w == "#win") c.scanner.encoding = quv::SourceEncoding::LATIN1;
+      else if (w == "#iso" || w == "#win") c.scanner.encoding = c.scanner.iso_encoding;
     }
   }
   benchmark::DoNotOptimize(tokens);
   set_bytes(state);
 }
-BENCHMARK(BM_ScanLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanLine, auto, quv::SourceEncoding::AUTO)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanLine, latin1, quv::SourceEncoding::LATIN1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -194,36 +194,38 @@ constexpr LineStopTable kLineStop;
 // line without one every reading of the source agrees, and nothing needs
 // to be decoded.
 #if defined(__SSE2__)
-inline unsigned stops_in_16(const char* p, unsigned& high) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+inline __m128i load_16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline unsigned stops_in_16(__m128i x) {
   const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
                                    _mm_cmpeq_epi8(x, _mm_set1_epi8('\x1A')));
-  high = static_cast<unsigned>(_mm_movemask_epi8(x));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
+inline unsigned highs_in_16(__m128i x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
 #endif
 
 const char* find_line_stop(const char* p, const char* const end, bool& high) {
 #if defined(__SSE2__)
-  unsigned h0, h1, h2, h3;
   while (end - p >= 64) {
-    const uint64_t bits = uint64_t{stops_in_16(p, h0)} | uint64_t{stops_in_16(p + 16, h1)} << 16 |
-                          uint64_t{stops_in_16(p + 32, h2)} << 32 | uint64_t{stops_in_16(p + 48, h3)} << 48;
-    const uint64_t highs = uint64_t{h0} | uint64_t{h1} << 16 | uint64_t{h2} << 32 | uint64_t{h3} << 48;
+    const __m128i x0 = load_16(p), x1 = load_16(p + 16), x2 = load_16(p + 32), x3 = load_16(p + 48);
+    const uint64_t bits = uint64_t{stops_in_16(x0)} | uint64_t{stops_in_16(x1)} << 16 |
+                          uint64_t{stops_in_16(x2)} << 32 | uint64_t{stops_in_16(x3)} << 48;
     if (bits != 0) {
+      const uint64_t highs = uint64_t{highs_in_16(x0)} | uint64_t{highs_in_16(x1)} << 16 |
+                             uint64_t{highs_in_16(x2)} << 32 | uint64_t{highs_in_16(x3)} << 48;
       high |= (highs & ((bits & (0 - bits)) - 1)) != 0;
       return p + __builtin_ctzll(bits);
     }
-    high |= highs != 0;
+    high |= highs_in_16(_mm_or_si128(_mm_or_si128(x0, x1), _mm_or_si128(x2, x3))) != 0;
     p += 64;
   }
   while (end - p >= 16) {
-    const unsigned bits = stops_in_16(p, h0);
+    const __m128i x = load_16(p);
+    const unsigned bits = stops_in_16(x);
     if (bits != 0) {
-      high |= (h0 & ((bits & (0u - bits)) - 1)) != 0;
+      high |= (highs_in_16(x) & ((bits & (0u - bits)) - 1)) != 0;
       return p + __builtin_ctz(bits);
     }
-    high |= h0 != 0;
+    high |= highs_in_16(x) != 0;
     p += 16;
   }
 #endif
@@ -723,7 +725,7 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
-bool Scanner::read_line(Segment& seg) {
+[[gnu::always_inline]] inline bool Scanner::read_line(Segment& seg) {
   if (!rest_.empty()) {
     seg = rest_at_;
     seg.raw = rest_;

@@ -82,13 +82,13 @@ TEST(Utf8Lines, ReachTheTokenizerAsLatin1) {
 
 TEST(Utf8Lines, RecognisedWhereverTheCharacterFallsInTheReadBuffer) {
   // The line reader notes on its way whether a line holds bytes from 128
-  // up, sixteen bytes at a time; a line without them is never decoded. An
-  // "ü" at every place against those steps, the line end and the ends of
-  // the read blocks (more than two of them) must be seen.
+  // up, in blocks of 64 and 16 bytes; a line without them is never
+  // decoded. An "ü" at every place against those blocks, the line end and
+  // the ends of the read buffer's fills (more than two) must be seen.
   std::string source;
   std::vector<std::string> want;
   for (int k = 0; source.size() < 600000; ++k) {
-    const std::string before(static_cast<std::size_t>(k % 37), 'x'), after(static_cast<std::size_t>(k % 23), 'y');
+    const std::string before(static_cast<std::size_t>(k % 101), 'x'), after(static_cast<std::size_t>(k % 23), 'y');
     source += "t" + before + "ü" + after + (k % 3 == 0 ? "\r\n" : "\n");
     want.push_back("t" + before + "ue" + after);
   }
