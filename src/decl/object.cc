@@ -117,6 +117,7 @@ constexpr SeatPosition kSeatPositions[] = {
 struct ObjectDecl {
   std::string name;
   std::string word;  // the word in front of the name: Objekt, Deko, Klasse or a class
+  SourcePos at;      // where the name stands in the head line
   std::size_t chunk_starts[OBJ_PROPERTIES] = {};
   std::size_t vars[MAX_VARS] = {};
   int var_count = 0;
@@ -311,7 +312,8 @@ void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p
 }
 
 // Adj = 'w', ...; / Subst = 'noun' g, ..., 'prefixnoun' g, ...;
-void write_word_lists(Context& c, const NameList& words) {
+// A cut of the combined words is reported at "at", the object's name.
+void write_word_lists(Context& c, const NameList& words, SourcePos at) {
   std::size_t start = c.chunks.chunk_pos;
   bool any = false;
   auto item = [&](std::string_view prefix, std::string_view word) {
@@ -345,11 +347,16 @@ void write_word_lists(Context& c, const NameList& words) {
   }
   // Each prefix with each noun, both in list order, up to the limit.
   std::size_t combined = 0;
-  for (const NameListEntry& p : words) {
-    if (p.code != WORD_PREFIX) continue;
+  bool cut = false;
+  for (auto p = words.begin(); p != words.end() && !cut; ++p) {
+    if (p->code != WORD_PREFIX) continue;
     for (const NameListEntry* e : nouns) {
-      if (combined == MAX_COMBINED_WORDS) break;
-      noun(p.word, *e);
+      if (combined == MAX_COMBINED_WORDS) {
+        report(c, WARN_WORDS_CUT, at, p->word + e->word);
+        cut = true;
+        break;
+      }
+      noun(p->word, *e);
       ++combined;
     }
   }
@@ -379,7 +386,7 @@ void write_object(Context& c, ObjectDecl& d) {
   }
   emit_property(c, d.chunk_starts[OBJ_LIST_NAME], "Listenname");
   emit_inline(c, d.chunk_starts[OBJ_LIST_GENUS], "Listengenus");
-  write_word_lists(c, d.words);
+  write_word_lists(c, d.words, d.at);
   name_list_free(d.words);
   emit_property(c, d.chunk_starts[OBJ_DESCRIPTION], "Beschreibung");
   emit_property(c, d.chunk_starts[OBJ_READ_TEXT], "Lesetext");
@@ -455,6 +462,7 @@ void translate_object(Context& c) {
   ObjectDecl d;
   c.chunks.chunk_pos = 1;
   d.name = translate_name(c, token_text(c, 2));
+  d.at = token_pos(c, 2);
   const bool is_class = token_text(c, 1) == "objklasse";
   d.word = token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt";
   if (is_class) register_name(c, token_text(c, 2), d.name, KIND_CLASS);

@@ -36,6 +36,7 @@ constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
     {"Richtung übergangen", "mehr als elf Zeilen mit eigenen Richtungen, »", "« wird übergangen"},
     {"Syntax abgeschnitten", "mehr als acht Syntaxelemente, »", "« wird übergangen"},
     {"Antwort übergangen", "Antwort »", "« ohne »besch«-Zeile wird übergangen"},
+    {"Subst gekürzt", "mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »", "« übergangen"},
     {"Namen vereint", "»", "« und »"},
     {"nicht deklariert", "»", "« wird nirgends deklariert"},
 }};

@@ -40,6 +40,7 @@ enum WarningKind : uint8_t {
   WARN_DIRECTION_DROPPED,    // a room line in a declared direction beyond the eleventh: the direction
   WARN_SYNTAX_CUT,           // a syntax element beyond the eighth: the element
   WARN_ANSWER_DROPPED,       // an answer without its "besch" line: the answer's name
+  WARN_WORDS_CUT,            // an object's combined words beyond the 1,000th: the first one left out
   WARN_NAMES_MERGED,         // two names that agree in their first 36 characters: the name; the other
   WARN_UNDECLARED,           // a note: a name the source never declares (see note_use)
   WARN_KIND_COUNT

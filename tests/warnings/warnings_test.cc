@@ -134,6 +134,17 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
   }
 }
 
+// The combined words of an object stop at 1,000; the first one left out is
+// reported at the object's name.
+TEST(Warnings, CombinedWordsCutAtTheObject) {
+  for (int nouns : {500, 501}) {
+    std::string source = "obj  kiste\nvor 'a' 'b'\nsubst";
+    for (int i = 0; i < nouns; ++i) source += (i > 0 && i % 30 == 0 ? "\nsubst" : "") + std::string(" 'w") + std::to_string(i) + "' m";
+    EXPECT_EQ(findings(source + "\n"),
+              nouns == 500 ? "" : "spiel.adv:1:6: Warnung: mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »bw499« übergangen\n");
+  }
+}
+
 TEST(Warnings, SummaryCountsEachKind) {
   struct Case {
     std::string_view source, summary;
