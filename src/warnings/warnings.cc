@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "context.h"
 #include "names/name_table.h"
@@ -16,8 +17,9 @@ struct KindText {
   std::string_view after;    // the message after the detail
 };
 
-// The messages by kind, UTF-8; the detail goes between "before" and "after".
-constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
+// The messages by kind, UTF-8, in the order of WarningKind; the detail goes
+// between "before" and "after".
+constexpr KindText kKinds[] = {
     {"Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
     {"Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
     {"Eigenschaft außerhalb", "Zeile übergangen: »", "« ist eine Eigenschaft, aber keine Deklaration ist offen"},
@@ -39,7 +41,8 @@ constexpr std::array<KindText, WARN_KIND_COUNT> kKinds = {{
     {"Subst gekürzt", "mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »", "« übergangen"},
     {"Namen vereint", "»", "« und »"},
     {"nicht deklariert", "»", "« wird nirgends deklariert"},
-}};
+};
+static_assert(std::size(kKinds) == WARN_KIND_COUNT, "one text for every kind of warning");
 
 // What a use of an undeclared name was, for its note.
 constexpr std::string_view kUses[] = {
