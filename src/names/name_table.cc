@@ -126,17 +126,39 @@ uint64_t add_record(NameTable& t, std::string_view source, std::string_view targ
   return ref;
 }
 
-// Upper case at the start and after each "_", for names of three or more characters.
-void capitalise(char* p, std::size_t n) {
-  if (n <= 2) return;
-  bool start = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (start && p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 32);
-    start = p[i] == '_';
-  }
-}
-
 }  // namespace
+
+void copy_capitalised(char* dst, std::string_view name) {
+  const char* const src = name.data();
+  const std::size_t n = name.size();
+  if (n < 8) {
+    bool start = n > 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char ch = src[i];
+      dst[i] = start && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+      start = n > 2 && ch == '_';
+    }
+    return;
+  }
+  // Eight bytes at a time: a mask of the letters a to z, a mask of the
+  // bytes that follow a "_" or start the name, and 32 off where both meet.
+  // Bytes from 128 up are neither, so "ß" (223, "_" + 128) is no "_".
+  constexpr uint64_t kOnes = 0x0101010101010101u, kLow7 = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
+  const auto block = [&](std::size_t at) {
+    uint64_t x;
+    std::memcpy(&x, src + at, 8);
+    const uint64_t ascii = ~x & kHigh, x7 = x & kLow7;
+    const uint64_t t = x7 ^ (kOnes * '_');
+    const uint64_t underscore = ~((t + kLow7) | t) & ascii;
+    const uint64_t letter = (x7 + kOnes * (0x80 - 'a')) & ~(x7 + kOnes * (0x80 - 'z' - 1)) & ascii;
+    const uint64_t before = at == 0 || src[at - 1] == '_' ? 0x80u : 0u;
+    x -= ((underscore << 8 | before) & letter) >> 2;
+    std::memcpy(dst + at, &x, 8);
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) block(at);
+  if (at < n) block(n - 8);  // the last bytes again, with those before them
+}
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind) {
   if (reporting(c)) note_registered(c, source);
@@ -175,8 +197,8 @@ std::string translate_name(Context& c, std::string_view name) {
     result.reserve(target.size() + 1 + name.size());
     return result.append(target).append(1, '_').append(name);
   }
-  std::string result(name);
-  capitalise(result.data(), result.size());
+  std::string result(name.size(), '\0');
+  copy_capitalised(result.data(), name);
   return result;
 }
 
@@ -190,9 +212,10 @@ void append_name(Context& c, std::string_view name) {
     append_text(c, name);
     return;
   }
-  std::size_t at = c.chunks.chunk_pos;
-  append_text(c, name);
-  capitalise(c.chunks.bytes.data() + at, name.size());
+  ChunkBuffer& cb = c.chunks;
+  if (name.size() > cb.bytes.size() - cb.chunk_pos) cb.grow(name.size());
+  copy_capitalised(cb.bytes.data() + cb.chunk_pos, name);
+  cb.chunk_pos += name.size();
 }
 
 }  // namespace quv

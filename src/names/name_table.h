@@ -71,6 +71,10 @@ NameKind lookup_kind(const Context& c, std::string_view name);
 // capitalised at its start and after each "_" when it has no entry.
 // A name without equivalent ("nicht_unterstützt") is reported.
 std::string translate_name(Context& c, std::string_view name);
+// Writes the bytes of a name without entry to dst, capitalised: for a name of
+// three or more characters, a to z at its start and after each "_" become
+// A to Z. dst holds name.size() bytes and lies apart from the name.
+void copy_capitalised(char* dst, std::string_view name);
 // Appends translate_name(c, name) to the current chunk without building a string.
 void append_name(Context& c, std::string_view name);
 

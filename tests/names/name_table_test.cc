@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <string_view>
 
 #include "support.h"
@@ -20,6 +22,31 @@ TEST(NameTable, CapitalisationOfNamesWithoutEntry) {
       {"abc", "Abc"},     {"", ""},
   };
   for (const Case& k : cases) EXPECT_EQ(translate_name(*tc, k.name), k.target) << k.name;
+}
+
+// The word-at-a-time capitalisation against a plain model, on random names
+// of every length up to 40 made of the bytes that matter to it: letters,
+// "_", digits, the umlauts and bytes that differ from "_", "a" or "z" only
+// in their top bit.
+TEST(NameTable, CapitalisationEqualsCharacterByCharacter) {
+  const auto model = [](std::string s) {
+    if (s.size() <= 2) return s;
+    bool start = true;
+    for (char& ch : s) {
+      if (start && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+      start = ch == '_';
+    }
+    return s;
+  };
+  const std::string alphabet = "abyzAZ_09#%@`{\xE4\xFC\xDF\xE1\xFA\xDF\x80\xFF";
+  std::mt19937 rng(36);
+  for (int round = 0; round < 20000; ++round) {
+    std::string name(rng() % 41, ' ');
+    for (char& ch : name) ch = alphabet[rng() % alphabet.size()];
+    std::string out(name.size(), '?');
+    copy_capitalised(out.data(), name);
+    ASSERT_EQ(out, model(name)) << name;
+  }
 }
 
 TEST(NameTable, LastRegistrationDecidesAndNamesAreCutTo36) {
