@@ -359,7 +359,10 @@ struct LineScan {
     return true;
   }
 
-  void reserve_words(std::size_t n);
+  void reserve_words(std::size_t n) {
+    if (words.bytes.size() - words.used < n) [[unlikely]] grow_words(n);
+  }
+  void grow_words(std::size_t n);
   void bad_char(unsigned char ch, std::size_t i);
   void tokenize(std::string_view line);
   std::size_t text_run(const unsigned char* u, std::size_t i, std::size_t n);
@@ -373,8 +376,7 @@ struct LineScan {
 
 // Makes room for n more bytes of words; the words of this scan that are
 // stored already move with the buffer.
-void LineScan::reserve_words(std::size_t n) {
-  if (words.bytes.size() - words.used >= n) return;
+void LineScan::grow_words(std::size_t n) {
   uint32_t at[NESTED_LAST + 1];
   for (int k = first + 1; k <= j; ++k) {
     const Token& t = s.line.slot[k];

@@ -1,22 +1,47 @@
 // libFuzzer entry: translates an arbitrary byte string as a whole K.O.B.
 // source in memory. Every input must end in an orderly way (the console
 // report of an overflow included); a crash, a hang or a sanitizer report is
-// a fault of the translator. The same input is translated a second time
-// with the warnings on, which must change nothing of the translation, and
-// a third time read as UTF-8 throughout, broken sequences included.
+// a fault of the translator. Besides, for every input:
+//  - the same input translated again gives the same bytes (no state left
+//    over between runs, nothing read that was never written);
+//  - the same input translated with the warnings on changes nothing of the
+//    translation;
+//  - every line of both output files ends in CR LF: no line feed or
+//    carriage return of the source or of a chunk gets into a file alone;
+// and it is translated once more read as UTF-8 throughout, broken sequences
+// included.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "driver/driver.h"
 
+namespace {
+
+bool same(const quv::MemoryResult& a, const quv::MemoryResult& b) {
+  return a.main == b.main && a.proto == b.proto && a.console == b.console && a.exit_code == b.exit_code;
+}
+
+// Every CR is followed by an LF, every LF follows a CR, and a file that is
+// not empty ends in CR LF.
+bool lines_end_in_crlf(std::string_view file) {
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\r' && (i + 1 == file.size() || file[i + 1] != '\n')) return false;
+    if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) return false;
+  }
+  return file.empty() || file.back() == '\n';
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
   const quv::MemoryResult plain = quv::translate_in_memory(source);
+  const quv::MemoryResult again = quv::translate_in_memory(source);
   const quv::MemoryResult reported = quv::translate_in_memory(source, "spiel", false, true);
-  if (plain.main != reported.main || plain.proto != reported.proto || plain.console != reported.console ||
-      plain.exit_code != reported.exit_code || reported.warnings.empty())
-    __builtin_trap();
+  if (!same(plain, again)) __builtin_trap();
+  if (!same(plain, reported) || reported.warnings.empty()) __builtin_trap();
+  if (!lines_end_in_crlf(plain.main) || !lines_end_in_crlf(plain.proto)) __builtin_trap();
   quv::translate_in_memory(source, "spiel", false, true, quv::SourceEncoding::UTF8);
   return 0;
 }
