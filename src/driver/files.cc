@@ -42,12 +42,12 @@ struct Spelling {
 //   HOEHLE.ADV  -> HOEHLE.ADV  (the argument as typed, when it ends in .adv)
 //   HOEHLE      -> HOEHLE.ADV  (the argument with ".ADV")
 // The first one that exists wins; the main output file follows its base.
-// When none exists, the specified name stands, and its open fails.
+// When none exists, the lower-case name stands, and its open fails.
 Spelling choose_spelling(const std::string& arg) {
   std::string base = lower_ascii(arg);
   if (ends_with_adv(base)) base.resize(base.size() - 4);
-  const Spelling specified{base, base + ".adv"};
-  if (exists(specified.source)) return specified;
+  const Spelling lower{base, base + ".adv"};
+  if (exists(lower.source)) return lower;
 
   std::string own = arg;
   if (ends_with_adv(own)) own.resize(own.size() - 4);
@@ -57,9 +57,9 @@ Spelling choose_spelling(const std::string& arg) {
       {arg, arg + ".ADV"},
   };
   for (const Spelling& s : candidates) {
-    if (!s.source.empty() && s.source != specified.source && readable_candidate(s.source)) return s;
+    if (!s.source.empty() && s.source != lower.source && readable_candidate(s.source)) return s;
   }
-  return specified;
+  return lower;
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(Program, BaseNames) {
       {{"HOEHLE.ADV"}, "HOEHLE", "HOEHLE.ADV", "HOEHLE.kmr"},
       {{"Hoehle.Adv"}, "Hoehle.Adv", "Hoehle.Adv", "Hoehle.kmr"},
       {{"sub/HOEHLE.ADV"}, "sub/HOEHLE", "sub/HOEHLE.ADV", "sub/HOEHLE.kmr"},
-      // Wherever the specified name exists, it is the one read.
+      // Wherever the lower-case name exists, it is the one read.
       {{"spiel.adv", "SPIEL.ADV", "Spiel.adv"}, "SPIEL.ADV", "spiel.adv", "spiel.kmr"},
       {{"Spiel.adv", "Spiel.ADV"}, "Spiel", "Spiel.adv", "Spiel.kmr"},
   };
@@ -157,7 +157,7 @@ TEST_F(Program, DirectoryAsTheSourceCreatesNothing) {
   put("proto.kmi", "alt");
   fs::create_directory(dir_ / "ordner.adv");
   fs::create_directory(dir_ / "HOEHLE.ADV");
-  // The specified name is a directory; a directory is no other spelling.
+  // The lower-case name is a directory; a directory is no other spelling.
   for (std::string name : {"ordner", "HOEHLE"}) {
     SCOPED_TRACE(name);
     const std::string base = name == "ordner" ? "ordner" : "hoehle";
