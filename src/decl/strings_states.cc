@@ -1,6 +1,7 @@
 // One-line declarations of texts, states, attributes and directions. Text
 // variables and states go to the main output file, attributes and
 // directions to the prototype file.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,16 @@ namespace quv {
 namespace {
 
 constexpr std::size_t NOUN_FORM_LENGTH = 18;  // noun forms are cut like list words
+
+// The noun form in token i, cut like a list word. A text that goes on over
+// an empty line holds a line feed there; written into the prototype file
+// it would end the line without its carriage return, so it becomes the
+// blank that joins the parts of a text over one line end.
+std::string noun_form(const Context& c, int i) {
+  std::string form(quoted_text(c, i).substr(0, NOUN_FORM_LENGTH));
+  std::replace(form.begin(), form.end(), '\n', ' ');
+  return form;
+}
 
 // "<head> NAME" and, if the line goes on, " = " with the text of token 3;
 // otherwise ";". An empty line follows. "name" is the target name of token 2.
@@ -60,8 +71,8 @@ void translate_attribute(Context& c) {
 // object of the compass rose; registering it lets later rooms read their
 // lines that begin with it as exits. A missing noun form is empty.
 void translate_direction(Context& c) {
-  std::string_view first = quoted_text(c, 3).substr(0, NOUN_FORM_LENGTH);
-  std::string_view second = quoted_text(c, 4).substr(0, NOUN_FORM_LENGTH);
+  const std::string first = noun_form(c, 3);
+  const std::string second = noun_form(c, 4);
   register_name(c, token_text(c, 2), translate_name(c, token_text(c, 2)), KIND_DIRECTION);
   // The name as rooms will write it: the table keeps 36 characters of a
   // target, so a longer name must be declared as cut, or the rooms would
