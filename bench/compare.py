@@ -42,13 +42,16 @@ def run_once(cmd, cwd):
     return t, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-def measure(quv, folder, runs):
-    iconv = ["iconv", "-c", "-f", "CP850", "-t", "LATIN1", "spiel.adv"]
-    run_once([quv, "spiel"], folder)  # warm the page cache and the files
+def measure(quv, folder, runs, pin):
+    # On a shared machine both run on the same processor, when asked to.
+    lead = ["taskset", "-c", pin] if pin else []
+    iconv = lead + ["iconv", "-c", "-f", "CP850", "-t", "LATIN1", "spiel.adv"]
+    quv_cmd = lead + [quv, "spiel"]
+    run_once(quv_cmd, folder)  # warm the page cache and the files
     run_once(iconv, folder)
     q, qcpu, i, peak = [], [], [], 0
     for _ in range(runs):
-        t, cpu, m = run_once([quv, "spiel"], folder)
+        t, cpu, m = run_once(quv_cmd, folder)
         q.append(t)
         qcpu.append(cpu)
         peak = max(peak, m)
@@ -64,13 +67,14 @@ def main():
     ap.add_argument("--names", type=int, default=100000)
     ap.add_argument("--sizes", nargs="*", default=[])
     ap.add_argument("--games", nargs="+", required=True)
+    ap.add_argument("--pin", default="", help="processor list for taskset, e.g. 3")
     a = ap.parse_args()
 
     res = {}
     for g in a.games:
         folder = os.path.join(a.dir, g)
         mb = os.path.getsize(os.path.join(folder, "spiel.adv")) / 1e6
-        res[g] = (mb,) + measure(a.quv, folder, a.runs)
+        res[g] = (mb,) + measure(a.quv, folder, a.runs, a.pin)
 
     table_mib = max(0.0, (res["names_base"][3] - res["base"][3]) / 1024)
     print()

@@ -16,7 +16,8 @@
 # "iconv -c -f CP850 -t LATIN1 spiel.adv" to /dev/null, RUNS times each in
 # turn; the medians are compared.
 # Environment: SIZES="50 100" SIZE=50 NAMES=100000 RUNS=5 SHAPES="texte code
-# kommentare dos" KEEP=1 (keep the folder).
+# kommentare dos" KEEP=1 (keep the folder) PIN=3 (run both on processor 3,
+# through taskset).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,5 +56,5 @@ for shape in "${shapes[@]}"; do
 done
 
 echo "translating and converting ($runs runs each, in turn) ..."
-python3 "$here/compare.py" --quv "$quv" --dir "$tmp" --runs "$runs" --names "$names" \
+python3 "$here/compare.py" --quv "$quv" --dir "$tmp" --runs "$runs" --names "$names" --pin "${PIN:-}" \
   --sizes "${sizes[@]}" --games base names_base "${games[@]}"
