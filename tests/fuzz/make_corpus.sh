@@ -11,7 +11,7 @@ out=${1:?usage: make_corpus.sh DIR}
 mkdir -p "$out"
 shopt -s nullglob
 n=0
-for f in "$root"/tests/e2e/*.adv "$root"/examples/*.adv "$here"/seeds/* "$here"/regressions/*.adv; do
+for f in "$root"/tests/e2e/*.adv "$root"/tests/e2e/encodings/*.adv "$root"/examples/*.adv "$here"/seeds/* "$here"/regressions/*.adv; do
   [[ -f $f ]] || continue
   rel=${f#"$root"/}
   cp "$f" "$out/${rel//\//_}"
