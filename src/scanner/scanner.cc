@@ -260,33 +260,18 @@ inline std::size_t plain_run_16(const unsigned char* p, char* d) {
 
 }  // namespace
 
-// What decoding a UTF-8 line met, each where it stands in the line: a
+// What decoding the UTF-8 lines of a scan met, each where it stands: a
 // character Latin-1 lacks, written as "?", or bytes that are no UTF-8 and
 // were read as Latin-1.
 void report_decoding(Context& c) {
-  Scanner& s = c.scanner;
-  if (reporting(c)) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const Utf8Finding& f : s.utf8_findings_) {
-      const SourcePos pos{s.utf8_findings_line_, f.column};
-      const std::string_view bytes = std::string_view(s.utf8_findings_raw_).substr(f.offset, f.length);
-      std::string detail;
-      if (f.kind == UTF8_REPLACED) {
-        detail = "U+";
-        const int digits = f.code_point > 0xFFFF ? 6 : 4;
-        for (int d = digits - 1; d >= 0; --d) detail.push_back(kHex[(f.code_point >> (4 * d)) & 15]);
-        detail.append(" »").append(bytes).append("«");
-        report(c, WARN_REPLACED_CHARACTER, pos, detail, "Latin-1 kennt es nicht, geschrieben als »?«");
-      } else {
-        for (unsigned char b : bytes) {
-          if (!detail.empty()) detail.push_back(' ');
-          detail.append("0x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
-        }
-        report(c, WARN_INVALID_UTF8, pos, detail);
-      }
+  for (const Scanner::DecodingNote& n : c.scanner.decoding_notes_) {
+    if (n.replaced) {
+      report(c, WARN_REPLACED_CHARACTER, n.pos, n.detail, "Latin-1 kennt es nicht, geschrieben als »?«");
+    } else {
+      report(c, WARN_INVALID_UTF8, n.pos, n.detail);
     }
   }
-  s.utf8_findings_.clear();
+  c.scanner.decoding_notes_.clear();
 }
 
 // One scan of a logical line: the flags and the slot index that live for
@@ -594,7 +579,6 @@ bool LineScan::join_next_line() {
   Scanner::Segment& next = seg;
   for (;;) {
     const bool at_end = s.read_line(next);
-    if (!s.utf8_findings_.empty()) report_decoding(c);
     continued = false;
     if (at_end && in_comment && !in_text) {  // the next scan delivers "#end"
       report(c, WARN_COMMENT_UNCLOSED, comment_at);
@@ -653,6 +637,7 @@ void LineScan::run() {
 }
 
 void LineScan::finish() {
+  if (!s.decoding_notes_.empty()) report_decoding(c);
   // A line has slots for 63 tokens, an insertion for 16. The tokens beyond
   // them are dropped and the line is translated from the ones it kept; as
   // that loses source text, the console says so, once per line.
@@ -761,7 +746,11 @@ void Scanner::choose_encoding(SourceEncoding e) {
 }
 
 std::string_view Scanner::decode_physical(std::string_view raw) {
-  if (!reader_.high_bytes()) return raw;  // ASCII reads the same in every encoding
+  // ASCII reads the same in every encoding.
+  return reader_.high_bytes() ? decode_high(raw) : raw;
+}
+
+[[gnu::noinline]] std::string_view Scanner::decode_high(std::string_view raw) {
   if (reader_.line_count() == 1) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
   return utf8 ? decode_utf8(raw) : raw;
@@ -782,10 +771,24 @@ std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
 std::string_view Scanner::decode_utf8(std::string_view raw) {
   utf8_line_.resize(raw.size() + LINE_PADDING);
   const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), &utf8_findings_);
-  if (!utf8_findings_.empty()) {
-    utf8_findings_line_ = reader_.line_count();
-    utf8_findings_raw_.assign(raw);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const Utf8Finding& f : utf8_findings_) {
+    DecodingNote& note = decoding_notes_.emplace_back();
+    note.replaced = f.kind == UTF8_REPLACED;
+    note.pos = {reader_.line_count(), f.column};
+    const std::string_view bytes = raw.substr(f.offset, f.length);
+    if (note.replaced) {
+      note.detail = "U+";
+      for (int d = f.code_point > 0xFFFF ? 5 : 3; d >= 0; --d) note.detail.push_back(kHex[(f.code_point >> (4 * d)) & 15]);
+      note.detail.append(" »").append(bytes).append("«");
+    } else {
+      for (unsigned char b : bytes) {
+        if (!note.detail.empty()) note.detail.push_back(' ');
+        note.detail.append("0x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+      }
+    }
   }
+  utf8_findings_.clear();
   return std::string_view(utf8_line_.data(), n);
 }
 
@@ -833,7 +836,6 @@ void scan_line(Context& c) {
   }
   LineScan scan(c, false);
   s.at_end_of_file = s.read_line(scan.seg);
-  if (!s.utf8_findings_.empty()) report_decoding(c);
   s.pool.pos = 0;
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;

@@ -173,7 +173,8 @@ class Scanner {
   // "#end" at the end of the file, and then the result is true.
   bool read_line(Segment& seg);
 
-  // The two parts of decode_physical that are not run for every line.
+  // The parts of decode_physical for a line that holds bytes from 128 up.
+  std::string_view decode_high(std::string_view raw);
   std::string_view skip_byte_order_mark(std::string_view first_line);
   std::string_view decode_utf8(std::string_view raw);
 
@@ -198,11 +199,16 @@ class Scanner {
   WordBuffer nested_words_;  // the words of the nested line
   std::string dropped_;      // the last word met beyond the slots
   std::string utf8_line_;    // decode_physical's output when it decodes
-  // What decoding the last UTF-8 line met, its physical line and raw bytes,
-  // until the scan reports it.
-  std::vector<Utf8Finding> utf8_findings_;
-  uint32_t utf8_findings_line_ = 0;
-  std::string utf8_findings_raw_;
+  // What decoding UTF-8 lines met, until the scan reports it at its end: a
+  // character replaced (the detail names it) or bytes that are no UTF-8
+  // (the detail lists them).
+  struct DecodingNote {
+    bool replaced;
+    SourcePos pos;
+    std::string detail;
+  };
+  std::vector<DecodingNote> decoding_notes_;
+  std::vector<Utf8Finding> utf8_findings_;  // what decoding one line met
 };
 
 // Scans the next logical line into slots 1 and up of the token line: the
