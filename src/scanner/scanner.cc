@@ -637,7 +637,6 @@ void LineScan::run() {
 }
 
 void LineScan::finish() {
-  if (!s.decoding_notes_.empty()) report_decoding(c);
   // A line has slots for 63 tokens, an insertion for 16. The tokens beyond
   // them are dropped and the line is translated from the ones it kept; as
   // that loses source text, the console says so, once per line.
@@ -840,6 +839,7 @@ void scan_line(Context& c) {
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;
   scan.run();
+  if (!s.decoding_notes_.empty()) [[unlikely]] report_decoding(c);
 }
 
 void scan_nested(Context& c, std::string_view text) {
