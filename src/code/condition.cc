@@ -14,12 +14,12 @@ namespace quv {
 
 std::string_view translate_operator(std::string_view op, bool negated) {
   struct Op { std::string_view source, plain, negated; };
-  static constexpr Op kOps[] = {
+  static constexpr Op COND_OPERATORS[] = {
       {"=", "==", "!="},   {"<", "<", ">="},    {">", ">", "<="},
       {"in", "in", "nichtin"}, {"auf", "in", "nichtin"},
       {"hat", "hat", "hatnicht"}, {"ist", "ist", "istnicht"},
   };
-  for (const Op& o : kOps)
+  for (const Op& o : COND_OPERATORS)
     if (o.source == op) return negated ? o.negated : o.plain;
   return op;  // not an operator word: stands for itself
 }

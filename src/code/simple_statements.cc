@@ -231,7 +231,7 @@ void assignment(Context& c, int& i, const Statement& s) {
 }
 
 // Each keyword stands once.
-constexpr Statement kStatements[] = {
+constexpr Statement STMT_STATEMENTS[] = {
     {"text", text_statement},
     {"stop", stop_statement},
     {"gehezu", go_to},
@@ -266,11 +266,11 @@ constexpr Statement kStatements[] = {
     {"lokale", local_statement},
 };
 
-constexpr KeywordIndex kStatementIndex(kStatements, [](const Statement& s) { return s.keyword; });
+constexpr KeywordIndex STMT_INDEX(STMT_STATEMENTS, [](const Statement& s) { return s.keyword; });
 
 const Statement* find_statement(std::string_view w) {
-  const int k = kStatementIndex.find(w);
-  return k < 0 ? nullptr : &kStatements[k];
+  const int k = STMT_INDEX.find(w);
+  return k < 0 ? nullptr : &STMT_STATEMENTS[k];
 }
 
 }  // namespace
@@ -278,10 +278,10 @@ const Statement* find_statement(std::string_view w) {
 std::string_view closest_statement_keyword(std::string_view word) {
   // The statements that open or close a block, which the statement
   // translator takes itself.
-  static constexpr std::string_view kBlockWords[] = {
+  static constexpr std::string_view STMT_BLOCK_WORDS[] = {
       "wenn", "bed", "solange", "wiederhole", "bis", "schleife", "sonst", "ende", "jenach", "endeausf"};
-  std::string_view block = closest_word(word, kBlockWords, [](std::string_view w) { return w; });
-  std::string_view simple = closest_word(word, kStatements, [](const Statement& k) { return k.keyword; });
+  std::string_view block = closest_word(word, STMT_BLOCK_WORDS, [](std::string_view w) { return w; });
+  std::string_view simple = closest_word(word, STMT_STATEMENTS, [](const Statement& k) { return k.keyword; });
   if (block.empty() || simple.empty()) return block.empty() ? simple : block;
   return edit_distance(word, simple, 2) < edit_distance(word, block, 2) ? simple : block;
 }

@@ -39,7 +39,7 @@ enum class CommandLine : uint8_t {
 
 using CommandProperty = PropertyWord<CommandLine>;
 
-constexpr CommandProperty kCommandProperties[] = {
+constexpr CommandProperty CMD_PROPERTY_WORDS[] = {
     {"name", CMD_NAME, CommandLine::NAME},
     {"verb", CMD_VERB, CommandLine::VERBS},
     {"praep", CMD_PREPOSITION, CommandLine::PREPOSITIONS},
@@ -48,7 +48,7 @@ constexpr CommandProperty kCommandProperties[] = {
     {"nachausf", CMD_AFTER, CommandLine::AFTER},
 };
 
-constexpr KeywordIndex kCommandIndex(kCommandProperties,
+constexpr KeywordIndex CMD_INDEX(CMD_PROPERTY_WORDS,
                                      [](const CommandProperty& p) { return p.word; });
 
 // Codes of the verb list: a verb form, and a particle of the verb form
@@ -72,7 +72,7 @@ struct RestrictionWord {
   std::string_view word;  // in the parentheses after an object
   uint8_t code;
 };
-constexpr RestrictionWord kRestrictionWords[] = {
+constexpr RestrictionWord CMD_RESTRICTION_WORDS[] = {
     {"hier", RESTRICT_REACHABLE},  {"insicht", RESTRICT_VISIBLE},
     {"beimir", RESTRICT_CARRIED},  {"allg", RESTRICT_KEYWORD},
     {"nichtbeimir", RESTRICT_NOT_CARRIED},
@@ -80,7 +80,7 @@ constexpr RestrictionWord kRestrictionWords[] = {
 
 // The restriction code of a word in parentheses; RESTRICT_NONE for others.
 uint8_t restriction_code(std::string_view word) {
-  for (const RestrictionWord& r : kRestrictionWords)
+  for (const RestrictionWord& r : CMD_RESTRICTION_WORDS)
     if (r.word == word) return r.code;
   return RESTRICT_NONE;
 }
@@ -361,15 +361,15 @@ void translate_command(Context& c) {
   read_properties(
       c,
       [](std::string_view word) -> const CommandProperty* {
-        const int k = kCommandIndex.find(word);
-        return k < 0 ? nullptr : &kCommandProperties[k];
+        const int k = CMD_INDEX.find(word);
+        return k < 0 ? nullptr : &CMD_PROPERTY_WORDS[k];
       },
-      [&](const CommandProperty& p) { read_command_property(c, d, p); }, kCommandProperties);
+      [&](const CommandProperty& p) { read_command_property(c, d, p); }, CMD_PROPERTY_WORDS);
   append_byte(c, CHUNK_END);  // the chunk end of the line that ended the command
 
   write_command(c, d);
 }
 
-bool is_command_property(std::string_view word) { return kCommandIndex.find(word) >= 0; }
+bool is_command_property(std::string_view word) { return CMD_INDEX.find(word) >= 0; }
 
 }  // namespace quv

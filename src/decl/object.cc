@@ -26,13 +26,13 @@ enum ObjectFlags : uint8_t {
 };
 
 // Word codes in the word list: the nouns by genus, whose letter is the
-// code's entry of kGenusLetters ("p" for a genus word that is none of "m",
+// code's entry of OBJ_GENUS_LETTERS ("p" for a genus word that is none of "m",
 // "f", "n"), then prefixes and adjectives.
 constexpr uint8_t WORD_NOUN_P = 0, WORD_NOUN_M = 1, WORD_NOUN_F = 2, WORD_NOUN_N = 3;
 constexpr uint8_t WORD_PREFIX = 4, WORD_ADJECTIVE = 8;
-constexpr char kGenusLetters[] = "pmfn";
-static_assert(kGenusLetters[WORD_NOUN_P] == 'p' && kGenusLetters[WORD_NOUN_M] == 'm' &&
-              kGenusLetters[WORD_NOUN_F] == 'f' && kGenusLetters[WORD_NOUN_N] == 'n' &&
+constexpr char OBJ_GENUS_LETTERS[] = "pmfn";
+static_assert(OBJ_GENUS_LETTERS[WORD_NOUN_P] == 'p' && OBJ_GENUS_LETTERS[WORD_NOUN_M] == 'm' &&
+              OBJ_GENUS_LETTERS[WORD_NOUN_F] == 'f' && OBJ_GENUS_LETTERS[WORD_NOUN_N] == 'n' &&
               WORD_NOUN_N + 1 == WORD_PREFIX);
 
 // Property numbers, the indices of chunk_starts. The genus chunk of "name",
@@ -66,7 +66,7 @@ enum class ObjectLine : uint8_t {
 
 using ObjectPropertyWord = PropertyWord<ObjectLine>;
 
-constexpr ObjectPropertyWord kObjectProperties[] = {
+constexpr ObjectPropertyWord OBJ_PROPERTY_WORDS[] = {
     {"name", OBJ_NAME, ObjectLine::NAMED},
     {"plural", OBJ_PLURAL, ObjectLine::NAMED},
     {"lname", OBJ_LIST_NAME, ObjectLine::NAMED},
@@ -96,7 +96,7 @@ constexpr ObjectPropertyWord kObjectProperties[] = {
     {"var", OBJ_NO_CHUNK, ObjectLine::VARIABLE},
 };
 
-constexpr KeywordIndex kObjectIndex(kObjectProperties,
+constexpr KeywordIndex OBJ_INDEX(OBJ_PROPERTY_WORDS,
                                     [](const ObjectPropertyWord& p) { return p.word; });
 
 constexpr int MAX_VARS = 8;
@@ -104,13 +104,13 @@ constexpr int MAX_VARS = 8;
 // would ask for millions of words; real objects have a handful. The plain
 // nouns are all written, the combined words up to this many.
 constexpr std::size_t MAX_COMBINED_WORDS = 1000;
-constexpr std::string_view kWithPlayer = "*";  // the location of a carried or worn object
+constexpr std::string_view OBJ_WITH_PLAYER = "*";  // the location of a carried or worn object
 
 struct SeatPosition {
   uint8_t flag;
   std::string_view word;
 };
-constexpr SeatPosition kSeatPositions[] = {
+constexpr SeatPosition OBJ_SEAT_POSITIONS[] = {
     {FLAG_SITZ, "sitzen"}, {FLAG_LIEGE, "liegen"}, {FLAG_STANDFLAECHE, "stehen"}};
 
 // What one declaration collects while its lines are read.
@@ -121,7 +121,7 @@ struct ObjectDecl {
   std::size_t chunk_starts[OBJ_PROPERTIES] = {};
   std::size_t vars[MAX_VARS] = {};
   int var_count = 0;
-  std::string location;    // empty, kWithPlayer or a room
+  std::string location;    // empty, OBJ_WITH_PLAYER or a room
   std::string attributes;  // target attributes joined by ", "
   StateCode state = STATE_NONE;
   uint8_t flags = 0;
@@ -214,7 +214,7 @@ void read_location(Context& c, ObjectDecl& d) {
   if (first == "in" || first == "bei" || first == "auf" || first == "an" || first == "unter" ||
       first == "hinter")
     k = 3;
-  if (first == "beimir" || first == "angezogen") d.location = std::string(kWithPlayer);
+  if (first == "beimir" || first == "angezogen") d.location = std::string(OBJ_WITH_PLAYER);
   if (k == 2 && count > 2) {
     d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     for (int i = 2; i <= count; ++i) {
@@ -337,7 +337,7 @@ void write_word_lists(Context& c, const NameList& words, SourcePos at) {
   auto noun = [&](std::string_view prefix, const NameListEntry& e) {
     item(prefix, e.word);
     append_byte(c, CHUNK_HARD_SPACE);
-    append_byte(c, kGenusLetters[e.code]);
+    append_byte(c, OBJ_GENUS_LETTERS[e.code]);
   };
   std::vector<const NameListEntry*> nouns;
   for (const NameListEntry& e : words) {
@@ -376,7 +376,7 @@ void write_object(Context& c, ObjectDecl& d) {
 
   OutFile& out = c.main_out;
   write_head(c, d.word == "Klasse" ? "" : "Objekt", d.word, d.name,
-             d.location == kWithPlayer ? std::string_view() : std::string_view(d.location));
+             d.location == OBJ_WITH_PLAYER ? std::string_view() : std::string_view(d.location));
   emit_property(c, d.chunk_starts[OBJ_NAME], "Name");
   emit_inline(c, d.chunk_starts[OBJ_NAME_GENUS], "Genus");
   if (d.chunk_starts[OBJ_PLURAL] != 0) {
@@ -414,12 +414,12 @@ void write_object(Context& c, ObjectDecl& d) {
   }
   emit_inline(c, d.chunk_starts[OBJ_QUANTITY], "Anzahl");
   for (int i = 0; i < d.var_count; ++i) emit_chunk(c, out, 0, 1, "", d.vars[i]);
-  if (d.location == kWithPlayer) out.line("    init = { verschiebe selbst nach Spieler }");
+  if (d.location == OBJ_WITH_PLAYER) out.line("    init = { verschiebe selbst nach Spieler }");
   if (d.flags & (FLAG_SITZ | FLAG_LIEGE | FLAG_STANDFLAECHE)) {
     add_attribute(d, "betretbar");
     std::size_t start = c.chunks.chunk_pos;
     std::string_view separator = "";
-    for (const SeatPosition& s : kSeatPositions) {
+    for (const SeatPosition& s : OBJ_SEAT_POSITIONS) {
       if (!(d.flags & s.flag)) continue;
       append_text(c, separator);
       append_text(c, s.word);
@@ -471,14 +471,14 @@ void translate_object(Context& c) {
   read_properties(
       c,
       [](std::string_view word) -> const ObjectPropertyWord* {
-        const int k = kObjectIndex.find(word);
-        return k < 0 ? nullptr : &kObjectProperties[k];
+        const int k = OBJ_INDEX.find(word);
+        return k < 0 ? nullptr : &OBJ_PROPERTY_WORDS[k];
       },
-      [&](const ObjectPropertyWord& p) { read_object_property(c, d, p); }, kObjectProperties);
+      [&](const ObjectPropertyWord& p) { read_object_property(c, d, p); }, OBJ_PROPERTY_WORDS);
 
   write_object(c, d);
 }
 
-bool is_object_property(std::string_view word) { return kObjectIndex.find(word) >= 0; }
+bool is_object_property(std::string_view word) { return OBJ_INDEX.find(word) >= 0; }
 
 }  // namespace quv

@@ -38,8 +38,8 @@ enum class RoomLine : uint8_t {
 using RoomProperty = PropertyWord<RoomLine>;
 
 // ORDER: by number; the exits 6..17 stand in the target's order of exits,
-// the order of kExits.
-constexpr RoomProperty kRoomProperties[] = {
+// the order of ROOM_EXITS.
+constexpr RoomProperty ROOM_PROPERTY_WORDS[] = {
     {"name", ROOM_NAME, RoomLine::TEXT_OR_CODE},
     {"besch", ROOM_DESCRIPTION, RoomLine::TEXT_OR_CODE},
     {"vorausf", ROOM_BEFORE, RoomLine::CODE},
@@ -61,26 +61,26 @@ constexpr RoomProperty kRoomProperties[] = {
 };
 
 // The target names of the exits 6..17.
-constexpr std::string_view kExits[] = {
+constexpr std::string_view ROOM_EXITS[] = {
     "Norden", "Nordosten", "Osten", "Südosten"_l1, "Süden"_l1, "Südwesten"_l1,
     "Westen", "Nordwesten", "hoch", "runter", "rein", "raus"};
 
 constexpr bool rows_follow_numbers() {
   for (int k = 0; k < ROOM_LAST_EXIT; ++k)
-    if (kRoomProperties[k].number != k + 1) return false;
+    if (ROOM_PROPERTY_WORDS[k].number != k + 1) return false;
   for (int n = ROOM_DEFAULT_EXIT; n <= ROOM_LAST_EXIT; ++n)
-    if (kRoomProperties[n - 1].form != RoomLine::EXIT) return false;
+    if (ROOM_PROPERTY_WORDS[n - 1].form != RoomLine::EXIT) return false;
   return true;
 }
 static_assert(rows_follow_numbers(), "the rows 1..17 stand in the order of their numbers");
-static_assert(std::size(kExits) == ROOM_LAST_EXIT - ROOM_FIRST_EXIT + 1, "one target name per exit");
+static_assert(std::size(ROOM_EXITS) == ROOM_LAST_EXIT - ROOM_FIRST_EXIT + 1, "one target name per exit");
 static_assert(ROOM_LAST_DIRECTION < ROOM_ATTRIBUTES && ROOM_ATTRIBUTES <= ROOM_PROPERTIES);
 
-constexpr KeywordIndex kRoomIndex(kRoomProperties, [](const RoomProperty& p) { return p.word; });
+constexpr KeywordIndex ROOM_INDEX(ROOM_PROPERTY_WORDS, [](const RoomProperty& p) { return p.word; });
 
 // A line whose first word is a declared direction; its number is the next
 // free one of the room.
-constexpr RoomProperty kDeclaredDirection = {"", 0, RoomLine::DIRECTION};
+constexpr RoomProperty ROOM_DECLARED_DIRECTION = {"", 0, RoomLine::DIRECTION};
 
 // What one room collects while its lines are read.
 struct RoomDecl {
@@ -164,7 +164,7 @@ void write_room(Context& c, const RoomDecl& d) {
   emit_block(c, d.chunk_starts[ROOM_AFTER], "Nachreaktion");
   out.line("    Ausgänge = {"_l1);
   for (int n = ROOM_FIRST_EXIT; n <= ROOM_LAST_EXIT; ++n)
-    emit_answer(c, d.chunk_starts[n], kExits[n - ROOM_FIRST_EXIT]);
+    emit_answer(c, d.chunk_starts[n], ROOM_EXITS[n - ROOM_FIRST_EXIT]);
   emit_answer(c, d.chunk_starts[ROOM_DEFAULT_EXIT], "sonst");
   out.line("    }");
   for (int n = ROOM_FIRST_DIRECTION; n <= ROOM_LAST_DIRECTION; ++n)
@@ -195,15 +195,15 @@ void translate_room(Context& c) {
       c,
       [&](std::string_view word) -> const RoomProperty* {
         // Only a word that is no keyword can be a declared direction.
-        if (const int k = kRoomIndex.find(word); k >= 0) return &kRoomProperties[k];
-        return lookup_kind(c, word) == KIND_DIRECTION ? &kDeclaredDirection : nullptr;
+        if (const int k = ROOM_INDEX.find(word); k >= 0) return &ROOM_PROPERTY_WORDS[k];
+        return lookup_kind(c, word) == KIND_DIRECTION ? &ROOM_DECLARED_DIRECTION : nullptr;
       },
-      [&](const RoomProperty& p) { read_room_property(c, d, p); }, kRoomProperties);
+      [&](const RoomProperty& p) { read_room_property(c, d, p); }, ROOM_PROPERTY_WORDS);
   append_byte(c, CHUNK_END);  // the chunk end of the line that ended the room
 
   write_room(c, d);
 }
 
-bool is_room_property(std::string_view word) { return kRoomIndex.find(word) >= 0; }
+bool is_room_property(std::string_view word) { return ROOM_INDEX.find(word) >= 0; }
 
 }  // namespace quv

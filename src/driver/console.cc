@@ -14,7 +14,7 @@ struct Cp437Char {
   const char* utf8;
   char cp437;
 };
-constexpr Cp437Char kCp437[] = {
+constexpr Cp437Char CP437_CHARS[] = {
     {"Ä", '\x8E'}, {"Ö", '\x99'}, {"Ü", '\x9A'}, {"ä", '\x84'},
     {"ö", '\x94'}, {"ü", '\x81'}, {"ß", '\xE1'}, {"«", '\xAE'}, {"»", '\xAF'},
 };
@@ -23,7 +23,7 @@ std::string to_cp437(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     bool mapped = false;
-    for (const Cp437Char& m : kCp437) {
+    for (const Cp437Char& m : CP437_CHARS) {
       std::string_view u(m.utf8);
       if (utf8.substr(i, u.size()) == u) {
         out.push_back(m.cp437);

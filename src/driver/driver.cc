@@ -42,7 +42,7 @@ struct Keyword {
 };
 
 // The top-level keywords; each word stands once.
-constexpr Keyword kKeywords[] = {
+constexpr Keyword DECL_KEYWORDS[] = {
     {"obj", translate_object},          {"deko", translate_object},
     {"objklasse", translate_object},    {"raum", translate_room},
     {"raumklasse", translate_room},     {"antwort", translate_answer},
@@ -60,16 +60,16 @@ constexpr Keyword kKeywords[] = {
     {"#end", set_end},
 };
 
-constexpr KeywordIndex kKeywordIndex(kKeywords, [](const Keyword& k) { return k.word; });
+constexpr KeywordIndex DECL_KEYWORD_INDEX(DECL_KEYWORDS, [](const Keyword& k) { return k.word; });
 
 const Keyword* find_keyword(std::string_view w) {
-  const int k = kKeywordIndex.find(w);
-  return k < 0 ? nullptr : &kKeywords[k];
+  const int k = DECL_KEYWORD_INDEX.find(w);
+  return k < 0 ? nullptr : &DECL_KEYWORDS[k];
 }
 
 // The fixed head of the main output file. Its third line gives the game
 // the target's Headline constant; the "\n" in it is a backslash and an "n".
-constexpr std::string_view kHead[] = {
+constexpr std::string_view HEAD_LINES[] = {
     "",
     "Konstante Story = \"Ein K.O.B.-Spiel\";",
     "Konstante Headline = \"\\nÜbersetzt aus K.O.B. mit quv\";"_l1,
@@ -82,9 +82,9 @@ constexpr std::string_view kHead[] = {
     "",
 };
 
-constexpr std::string_view kBanner = "quv, Version vom 30.09.2004";
-constexpr std::string_view kUsage1 = "Syntax: quv [Quelltext]";
-constexpr std::string_view kUsage2 = "Die Endungen .adv und .kmr werden angehängt.";
+constexpr std::string_view MSG_BANNER = "quv, Version vom 30.09.2004";
+constexpr std::string_view MSG_USAGE1 = "Syntax: quv [Quelltext]";
+constexpr std::string_view MSG_USAGE2 = "Die Endungen .adv und .kmr werden angehängt.";
 
 std::string progress_line(std::string_view source_name, std::string_view main_name) {
   std::string s = "Übersetze ";
@@ -176,7 +176,7 @@ void drop_line(Context& c) {
   std::string_view hint;
   bool property = false;
   if (t.kind == TOKEN_WORD) {
-    hint = closest_word(t.text, kKeywords, [](const Keyword& k) { return k.word; });
+    hint = closest_word(t.text, DECL_KEYWORDS, [](const Keyword& k) { return k.word; });
     property = is_object_property(t.text) || is_room_property(t.text) || is_command_property(t.text);
   }
   report_dropped_line(c, hint, property);
@@ -207,7 +207,7 @@ void dispatch_declaration(Context& c) {
 void translate(Context& c) {
   register_predefined_names(c);
   c.scanner.repeat_line = c.end_of_source = false;
-  for (std::string_view line : kHead) c.main_out.line(line);
+  for (std::string_view line : HEAD_LINES) c.main_out.line(line);
   while (!c.end_of_source) {
     scan_line(c);
     if (token_count(c) > 0) dispatch_declaration(c);
@@ -224,7 +224,7 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   Context c(in, main, proto, console, console_utf8);
   c.warnings.on = warnings;
   c.scanner.choose_encoding(encoding);
-  console_message(c, kBanner);
+  console_message(c, MSG_BANNER);
   console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
   r.exit_code = finish_translation(c);
@@ -244,12 +244,12 @@ int run_program(const std::vector<std::string>& args) {
   OutFile console(&std::cout);
   auto say = [&](std::string_view text) { console_line(console, utf8, text); };
   try {
-    say(kBanner);
+    say(MSG_BANNER);
     Options options;
     const bool parsed = parse_options(args, options);
     if (parsed && options.help) {
-      say(kUsage1);
-      say(kUsage2);
+      say(MSG_USAGE1);
+      say(MSG_USAGE2);
       say("Optionen, vor dem Quelltext (-- beendet sie):");
       for (const std::string& line : option_help_lines()) say(line);
       say("Ausführlich: man quv");
@@ -268,8 +268,8 @@ int run_program(const std::vector<std::string>& args) {
     // main output file that cannot be created and a full text pool with 1;
     // any other I/O error with its error number.
     if (!parsed || !options.name) {
-      say(kUsage1);
-      say(kUsage2);
+      say(MSG_USAGE1);
+      say(MSG_USAGE2);
       console.flush();
       return 2;
     }

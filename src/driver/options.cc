@@ -11,11 +11,11 @@ std::optional<SourceEncoding> encoding_by_name(std::string_view name) {
     std::string_view name;
     SourceEncoding encoding;
   };
-  static constexpr Named kNames[] = {{"auto", SourceEncoding::AUTO},
+  static constexpr Named OPT_ENCODING_NAMES[] = {{"auto", SourceEncoding::AUTO},
                                      {"latin1", SourceEncoding::LATIN1},
                                      {"dos", SourceEncoding::DOS},
                                      {"utf8", SourceEncoding::UTF8}};
-  for (const Named& n : kNames) {
+  for (const Named& n : OPT_ENCODING_NAMES) {
     if (n.name == name) return n.encoding;
   }
   return std::nullopt;
@@ -37,7 +37,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSpec OPT_TABLE[] = {
     {"output-dir", 'o', OPTION_VALUE, "ORDNER", "NAME.kmr und proto.kmi in ORDNER schreiben (wird angelegt)",
      [](Options& o, std::optional<std::string_view> v) {
        o.output_dir = *v;
@@ -68,14 +68,14 @@ constexpr OptionSpec kOptions[] = {
 };
 
 const OptionSpec* find_long(std::string_view name) {
-  for (const OptionSpec& s : kOptions) {
+  for (const OptionSpec& s : OPT_TABLE) {
     if (s.long_name == name) return &s;
   }
   return nullptr;
 }
 
 const OptionSpec* find_short(char name) {
-  for (const OptionSpec& s : kOptions) {
+  for (const OptionSpec& s : OPT_TABLE) {
     if (s.short_name != 0 && s.short_name == name) return &s;
   }
   return nullptr;
@@ -137,7 +137,7 @@ bool parse_options(const std::vector<std::string>& args, Options& out) {
 std::vector<std::string> option_help_lines() {
   std::vector<std::string> forms;
   std::size_t width = 0;
-  for (const OptionSpec& s : kOptions) {
+  for (const OptionSpec& s : OPT_TABLE) {
     std::string f;
     if (s.short_name != 0) {
       f.append("-").append(1, s.short_name).append(", ");
@@ -153,7 +153,7 @@ std::vector<std::string> option_help_lines() {
   std::vector<std::string> lines;
   for (std::size_t n = 0; n < forms.size(); ++n) {
     std::string line("  ");
-    line.append(forms[n]).append(width + 2 - forms[n].size(), ' ').append(kOptions[n].help);
+    line.append(forms[n]).append(width + 2 - forms[n].size(), ' ').append(OPT_TABLE[n].help);
     lines.push_back(std::move(line));
   }
   return lines;

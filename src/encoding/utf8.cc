@@ -25,7 +25,7 @@ struct PlainForm {
 // quotes become the acute accent; double quotes become guillemets, pointing
 // so that the German „…“ and the English “…” both give a matching pair
 // (»…« and «…»).
-constexpr PlainForm kPlainForms[] = {
+constexpr PlainForm UTF8_PLAIN_FORMS[] = {
     {"‐", "-"},  {"‑", "-"},  {"‒", "-"},  {"–", "-"},  {"—", "-"},  {"―", "-"},  {"−", "-"},
     {"…", "..."},
     {"€", "EUR"},
@@ -43,7 +43,7 @@ constexpr bool is_meaningful(unsigned char b) {
 }
 
 constexpr bool plain_forms_are_plain() {
-  for (const PlainForm& f : kPlainForms) {
+  for (const PlainForm& f : UTF8_PLAIN_FORMS) {
     if (f.plain.empty() || f.plain.size() > f.utf8.size()) return false;
     for (unsigned char b : f.plain) {
       if (is_meaningful(b)) return false;
@@ -100,7 +100,7 @@ Sequence next_sequence(const unsigned char* p, std::size_t n) {
 // seen: nearly every line of a game is plain ASCII, and most are short.
 std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t BYTES_HIGH = 0x8080808080808080ull;
 #if defined(__SSE2__)
     if (n - i >= 16) {
       for (;; i += 16) {
@@ -116,7 +116,7 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
     while (n - i >= 8) {
       uint64_t w;
       std::memcpy(&w, p + i, 8);
-      if (w & kHigh) return i + static_cast<std::size_t>(std::countr_zero(w & kHigh)) / 8;
+      if (w & BYTES_HIGH) return i + static_cast<std::size_t>(std::countr_zero(w & BYTES_HIGH)) / 8;
       i += 8;
     }
     if (n - i >= 4) {
@@ -125,7 +125,7 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
       std::memcpy(&a, p + i, 4);
       std::memcpy(&b, p + n - 4, 4);
       const uint64_t w = a | uint64_t{b} << 32;
-      if (!(w & kHigh)) return n;
+      if (!(w & BYTES_HIGH)) return n;
     }
   }
   while (i < n && p[i] < 0x80) ++i;
@@ -135,7 +135,7 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
 }  // namespace
 
 std::string_view utf8_plain_form(std::string_view sequence) {
-  for (const PlainForm& f : kPlainForms) {
+  for (const PlainForm& f : UTF8_PLAIN_FORMS) {
     if (f.utf8 == sequence) return f.plain;
   }
   return {};

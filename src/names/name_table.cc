@@ -143,14 +143,14 @@ void copy_capitalised(char* dst, std::string_view name) {
   // Eight bytes at a time: a mask of the letters a to z, a mask of the
   // bytes that follow a "_" or start the name, and 32 off where both meet.
   // Bytes from 128 up are neither, so "ß" (223, "_" + 128) is no "_".
-  constexpr uint64_t kOnes = 0x0101010101010101u, kLow7 = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
+  constexpr uint64_t BYTES_ONES = 0x0101010101010101u, BYTES_LOW7 = 0x7F7F7F7F7F7F7F7Fu, BYTES_HIGH = 0x8080808080808080u;
   const auto block = [&](std::size_t at) {
     uint64_t x;
     std::memcpy(&x, src + at, 8);
-    const uint64_t ascii = ~x & kHigh, x7 = x & kLow7;
-    const uint64_t t = x7 ^ (kOnes * '_');
-    const uint64_t underscore = ~((t + kLow7) | t) & ascii;
-    const uint64_t letter = (x7 + kOnes * (0x80 - 'a')) & ~(x7 + kOnes * (0x80 - 'z' - 1)) & ascii;
+    const uint64_t ascii = ~x & BYTES_HIGH, x7 = x & BYTES_LOW7;
+    const uint64_t t = x7 ^ (BYTES_ONES * '_');
+    const uint64_t underscore = ~((t + BYTES_LOW7) | t) & ascii;
+    const uint64_t letter = (x7 + BYTES_ONES * (0x80 - 'a')) & ~(x7 + BYTES_ONES * (0x80 - 'z' - 1)) & ascii;
     const uint64_t before = at == 0 || src[at - 1] == '_' ? 0x80u : 0u;
     x -= ((underscore << 8 | before) & letter) >> 2;
     std::memcpy(dst + at, &x, 8);

@@ -16,7 +16,7 @@ struct Predefined {
 
 constexpr std::string_view SAME = {};
 
-constexpr Predefined kPredefined[] = {
+constexpr Predefined PREDEFINED_NAMES[] = {
     // The player and the actor.
     {"ich", "Spieler", KIND_ACTOR}, {"du", "Akteur", KIND_ACTOR},
     // Special locations.
@@ -120,13 +120,13 @@ constexpr Predefined kPredefined[] = {
     {"beten", SAME, KIND_COMMAND}, {"fluchen", SAME, KIND_COMMAND},
 };
 
-static_assert(std::size(kPredefined) == 184, "the predefined vocabulary has 184 names");
+static_assert(std::size(PREDEFINED_NAMES) == 184, "the predefined vocabulary has 184 names");
 
 }  // namespace
 
 void register_predefined_names(Context& c) {
   c.names = NameTable{};
-  for (const Predefined& p : kPredefined) {
+  for (const Predefined& p : PREDEFINED_NAMES) {
     register_name(c, p.source, p.target.empty() ? p.source : p.target, p.kind);
   }
 }

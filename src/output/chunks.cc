@@ -27,7 +27,7 @@ struct ControlTable {
     }
   }
 };
-constexpr ControlTable kControl;
+constexpr ControlTable FMT_CONTROL;
 
 // The length of the run of bytes at p, of at most n, that print as they
 // are. Eight bytes of printable ASCII (32 to 126) are passed over at once;
@@ -37,19 +37,19 @@ constexpr ControlTable kControl;
 // (10 MB games, best of 41 runs, both without the windows: 0.094 s with
 // it, 0.091 s byte by byte).
 std::size_t printable_run(const char* p, std::size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  constexpr uint64_t BYTES_ONES = 0x0101010101010101u, BYTES_HIGH = 0x8080808080808080u;
   std::size_t k = 0;
   for (;;) {
     while (k + 8 <= n) {
       uint64_t x;
       std::memcpy(&x, p + k, 8);
-      const uint64_t below_blank = (x - kOnes * 0x20) & ~x;  // high bit set where a byte < 32
-      const uint64_t above_tilde = (x + kOnes) | x;         // and where a byte > 126
-      if ((below_blank | above_tilde) & kHigh) break;
+      const uint64_t below_blank = (x - BYTES_ONES * 0x20) & ~x;  // high bit set where a byte < 32
+      const uint64_t above_tilde = (x + BYTES_ONES) | x;         // and where a byte > 126
+      if ((below_blank | above_tilde) & BYTES_HIGH) break;
       k += 8;
     }
     const std::size_t stop = std::min(n, k + 8);
-    while (k < stop && !kControl.of[static_cast<uint8_t>(p[k])]) ++k;
+    while (k < stop && !FMT_CONTROL.of[static_cast<uint8_t>(p[k])]) ++k;
     if (k < stop || k == n) return k;
   }
 }
@@ -91,7 +91,7 @@ std::size_t indent_blanks(int level) {
 // The lowest k bits, k up to 64.
 constexpr uint64_t low_bits(std::size_t k) { return k >= 64 ? ~0ull : (1ull << k) - 1; }
 
-constexpr std::size_t kWidth = 72;
+constexpr std::size_t FMT_WIDTH = 72;
 
 // A run of printable chunk bytes as the formatter prints it, in two forms:
 // PlainRun looks at the bytes themselves; MaskedRun, for at most 64 bytes,
@@ -159,10 +159,10 @@ struct LineFormatter {
   }
   void put_blanks(std::size_t n) {
     // Indentation is short: a fixed-size fill that may overshoot is cheaper.
-    constexpr std::size_t kShort = 64;
-    char* d = file.room(std::max(n, kShort));
-    if (n <= kShort) {
-      std::memset(d, ' ', kShort);
+    constexpr std::size_t FMT_SHORT = 64;
+    char* d = file.room(std::max(n, FMT_SHORT));
+    if (n <= FMT_SHORT) {
+      std::memset(d, ' ', FMT_SHORT);
     } else {
       std::memset(d, ' ', n);
     }
@@ -219,9 +219,9 @@ struct LineFormatter {
     std::size_t i = 0;
     while (i < r.n) {
       const std::size_t size = length();
-      if (size < kWidth) {
+      if (size < FMT_WIDTH) {
         // The line cannot grow past the width within these bytes.
-        const std::size_t k = std::min(r.n - i, kWidth - size);
+        const std::size_t k = std::min(r.n - i, FMT_WIDTH - size);
         append(r, i, k);
         i += k;
       } else if (break_pos > 0) {
@@ -246,7 +246,7 @@ struct LineFormatter {
   void print_hard_space() {
     put(" ", 1);
     has_content = true;
-    if (length() > kWidth && break_pos > 0) wrap();
+    if (length() > FMT_WIDTH && break_pos > 0) wrap();
   }
   // Indentation bytes indent the rest of the line and its continuations;
   // beyond 63 levels they still count but add no blanks.

@@ -9,7 +9,7 @@ namespace quv {
 void OutFile::grow(std::size_t n) {
   // Room for a flush block and a long line beyond it; a single line of the
   // formatter may be longer still.
-  const std::size_t cap = std::max({cap_ * 2, size_ + n, kFlushAt + 4096});
+  const std::size_t cap = std::max({cap_ * 2, size_ + n, OUT_FLUSH_AT + 4096});
   std::unique_ptr<char[]> bigger(new char[cap]);
   if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
   buf_ = std::move(bigger);

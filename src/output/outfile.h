@@ -22,14 +22,14 @@ class OutFile {
   void write(std::string_view s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
     size_ += s.size();
-    if (size_ >= kFlushAt) flush();
+    if (size_ >= OUT_FLUSH_AT) flush();
   }
   void end_line() {
     char* p = room(2);
     p[0] = '\r';
     p[1] = '\n';
     size_ += 2;
-    if (size_ >= kFlushAt) flush();
+    if (size_ >= OUT_FLUSH_AT) flush();
   }
   void line(std::string_view s) {
     write(s);
@@ -51,13 +51,13 @@ class OutFile {
   char* data() { return buf_.get(); }
   std::size_t size() const { return size_; }
   void set_size(std::size_t n) { size_ = n; }
-  bool full() const { return size_ >= kFlushAt; }
+  bool full() const { return size_ >= OUT_FLUSH_AT; }
   // Like flush for the bytes before "keep"; the rest stays buffered and
   // moves to the front.
   void flush_before(std::size_t keep);
 
  private:
-  static constexpr std::size_t kFlushAt = 1 << 16;
+  static constexpr std::size_t OUT_FLUSH_AT = 1 << 16;
   void grow(std::size_t n);
 
   std::ostream* os_;

@@ -19,7 +19,7 @@ namespace {
 // Latin-1 code of each DOS code page 850 byte from 128 up. Box-drawing
 // characters become "#", "|", "-" or "*"; no byte becomes 160 or 255, which
 // have a meaning of their own in chunks.
-constexpr unsigned char kDosLatin1Table[128] = {
+constexpr unsigned char DOS_LATIN1_TABLE[128] = {
     0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,  // 128
     0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0x7F, 0xD6, 0xDC, 0xF8, 0xA3, 0xD8, 0xD7, 0x83,  // 144
     0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAE, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,  // 160
@@ -45,13 +45,13 @@ enum CharClass : unsigned char {
 // The blanks: tab, blank and the byte 160. They separate tokens, they are
 // cut from the end of every physical line and from the start of a line that
 // continues a quoted text.
-constexpr std::string_view kBlanks = "\t \xA0";
+constexpr std::string_view SCAN_BLANKS = "\t \xA0";
 
 struct ClassTable {
   CharClass of[256] = {};
   bool blank[256] = {};
   constexpr ClassTable() {
-    for (unsigned char ch : kBlanks) {
+    for (unsigned char ch : SCAN_BLANKS) {
       of[ch] = CLASS_SEPARATOR;
       blank[ch] = true;
     }
@@ -68,10 +68,10 @@ struct ClassTable {
     of[static_cast<unsigned char>('\\')] = CLASS_BACKSLASH;
   }
 };
-constexpr ClassTable kClass;
+constexpr ClassTable SCAN_CLASS;
 
-bool is_identifier(unsigned char ch) { return kClass.of[ch] == CLASS_IDENTIFIER; }
-bool is_blank(unsigned char ch) { return kClass.blank[ch]; }
+bool is_identifier(unsigned char ch) { return SCAN_CLASS.of[ch] == CLASS_IDENTIFIER; }
+bool is_blank(unsigned char ch) { return SCAN_CLASS.blank[ch]; }
 
 // ASCII lower case: "A" to "Z" become "a" to "z", every other byte stays.
 struct LowerTable {
@@ -80,7 +80,7 @@ struct LowerTable {
     for (int ch = 0; ch < 256; ++ch) of[ch] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
   }
 };
-constexpr LowerTable kLower;
+constexpr LowerTable SCAN_LOWER;
 
 // Every byte once, so that a Symbol token's text can be a view of its byte.
 struct ByteTable {
@@ -89,10 +89,10 @@ struct ByteTable {
     for (int ch = 0; ch < 256; ++ch) of[ch] = static_cast<char>(ch);
   }
 };
-constexpr ByteTable kBytes;
+constexpr ByteTable SCAN_BYTES;
 
-constexpr std::string_view kTextTokenText = "'...'";
-constexpr std::string_view kEndLine = "#end";
+constexpr std::string_view SCAN_TEXT_TOKEN_TEXT = "'...'";
+constexpr std::string_view SCAN_END_LINE = "#end";
 
 // What each byte adds to a word, in one lookup: the lower-case byte for the
 // plain identifier characters, 1 for the German letters that are spelled
@@ -101,12 +101,12 @@ struct WordByteTable {
   unsigned char of[256] = {};
   constexpr WordByteTable() {
     for (int ch = 0; ch < 256; ++ch) {
-      if (kClass.of[ch] != CLASS_IDENTIFIER) continue;
-      of[ch] = ch < 128 ? static_cast<unsigned char>(kLower.of[ch]) : 1;
+      if (SCAN_CLASS.of[ch] != CLASS_IDENTIFIER) continue;
+      of[ch] = ch < 128 ? static_cast<unsigned char>(SCAN_LOWER.of[ch]) : 1;
     }
   }
 };
-constexpr WordByteTable kWordByte;
+constexpr WordByteTable SCAN_WORD_BYTE;
 
 // Writes the spelling of a German letter at d: "ä" as "ae" and so on.
 char* spell_out(char* d, unsigned char ch) {
@@ -129,7 +129,7 @@ void normalize_char(std::string& word, unsigned char ch) {
     case 214: case 246: word += "oe"; return;
     case 220: case 252: word += "ue"; return;
     case 223: word += "ss"; return;
-    default: word.push_back(kLower.of[ch]);
+    default: word.push_back(SCAN_LOWER.of[ch]);
   }
 }
 
@@ -185,7 +185,7 @@ struct LineStopTable {
     for (unsigned char ch : std::string_view("\r\n\x1A")) of[ch] = true;
   }
 };
-constexpr LineStopTable kLineStop;
+constexpr LineStopTable SCAN_LINE_STOP;
 
 // The first CR, LF or Ctrl-Z in [p, end), or end. Reads nothing outside
 // the range: blocks of 64 and then 16 bytes while they fit, then byte by
@@ -229,7 +229,7 @@ const char* find_line_stop(const char* p, const char* const end, bool& high) {
     p += 16;
   }
 #endif
-  for (; p < end && !kLineStop.of[static_cast<unsigned char>(*p)]; ++p) {
+  for (; p < end && !SCAN_LINE_STOP.of[static_cast<unsigned char>(*p)]; ++p) {
     if (static_cast<unsigned char>(*p) >= 128) high = true;
   }
   return p;
@@ -445,13 +445,13 @@ std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::si
 #else
     {
       unsigned char v;
-      while (e < n && (v = kWordByte.of[u[e]]) > 1) {
+      while (e < n && (v = SCAN_WORD_BYTE.of[u[e]]) > 1) {
         *d++ = static_cast<char>(v);
         ++e;
       }
     }
 #endif
-    if (e == n || kWordByte.of[u[e]] != 1) break;
+    if (e == n || SCAN_WORD_BYTE.of[u[e]] != 1) break;
     d = spell_out(d, u[e]);
     if (++e == n) break;
   }
@@ -501,7 +501,7 @@ void LineScan::tokenize(std::string_view line) {
   }
   while (i < n) {
     const unsigned char ch = u[i];
-    const CharClass kind = kClass.of[ch];
+    const CharClass kind = SCAN_CLASS.of[ch];
     // The frequent classes first, tested one by one: a jump table here is
     // a branch the processor rarely guesses.
     if (kind == CLASS_IDENTIFIER) {
@@ -515,7 +515,7 @@ void LineScan::tokenize(std::string_view line) {
     }
     if (kind == CLASS_QUOTE) {
       text_at = pos_at(i);
-      new_token(TOKEN_TEXT, i, kTextTokenText);
+      new_token(TOKEN_TEXT, i, SCAN_TEXT_TOKEN_TEXT);
       in_text = true;  // a dropped text still goes to the pool
       text_start = s.pool.pos;
       prev = ch;
@@ -531,7 +531,7 @@ void LineScan::tokenize(std::string_view line) {
         i = comment_run(u, i + 2, n);
         continue;
       }
-      new_token(TOKEN_SYMBOL, i, std::string_view(&kBytes.of[ch], 1));
+      new_token(TOKEN_SYMBOL, i, std::string_view(&SCAN_BYTES.of[ch], 1));
       prev = ch;
       ++i;
       continue;
@@ -654,15 +654,15 @@ void LineScan::finish() {
 
 bool LineReader::fill() {
   if (ended_ || in_ == nullptr) return false;
-  constexpr std::size_t kBlock = 1 << 18;
+  constexpr std::size_t SCAN_READ_BLOCK = 1 << 18;
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
-  if (buf_.size() < end_ + kBlock + LINE_PADDING) buf_.resize(end_ + kBlock + LINE_PADDING);
+  if (buf_.size() < end_ + SCAN_READ_BLOCK + LINE_PADDING) buf_.resize(end_ + SCAN_READ_BLOCK + LINE_PADDING);
   errno = 0;
-  in_->read(buf_.data() + end_, static_cast<std::streamsize>(kBlock));
+  in_->read(buf_.data() + end_, static_cast<std::streamsize>(SCAN_READ_BLOCK));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
   end_ += got;
   if (in_->bad()) throw io_error(errno);
@@ -720,7 +720,7 @@ bool LineReader::next(std::string_view& line) {
   }
   std::string_view l;
   if (!reader_.next(l)) {
-    seg = {kEndLine, 0, 0};
+    seg = {SCAN_END_LINE, 0, 0};
     return true;
   }
   l = decode_physical(l);
@@ -736,7 +736,7 @@ bool LineReader::next(std::string_view& line) {
 }
 
 unsigned char Scanner::convert_char(unsigned char b) const {
-  return encoding == SourceEncoding::DOS && b >= 128 ? kDosLatin1Table[b - 128] : b;
+  return encoding == SourceEncoding::DOS && b >= 128 ? DOS_LATIN1_TABLE[b - 128] : b;
 }
 
 void Scanner::choose_encoding(SourceEncoding e) {
@@ -770,7 +770,7 @@ std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
 std::string_view Scanner::decode_utf8(std::string_view raw) {
   utf8_line_.resize(raw.size() + LINE_PADDING);
   const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), &utf8_findings_);
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
   for (const Utf8Finding& f : utf8_findings_) {
     DecodingNote& note = decoding_notes_.emplace_back();
     note.replaced = f.kind == UTF8_REPLACED;
@@ -778,12 +778,12 @@ std::string_view Scanner::decode_utf8(std::string_view raw) {
     const std::string_view bytes = raw.substr(f.offset, f.length);
     if (note.replaced) {
       note.detail = "U+";
-      for (int d = f.code_point > 0xFFFF ? 5 : 3; d >= 0; --d) note.detail.push_back(kHex[(f.code_point >> (4 * d)) & 15]);
+      for (int d = f.code_point > 0xFFFF ? 5 : 3; d >= 0; --d) note.detail.push_back(HEX_DIGITS[(f.code_point >> (4 * d)) & 15]);
       note.detail.append(" »").append(bytes).append("«");
     } else {
       for (unsigned char b : bytes) {
         if (!note.detail.empty()) note.detail.push_back(' ');
-        note.detail.append("0x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+        note.detail.append("0x").append(1, HEX_DIGITS[b >> 4]).append(1, HEX_DIGITS[b & 15]);
       }
     }
   }

@@ -23,12 +23,12 @@ class KeywordIndex {
   // compiling, and a word met a second time stops the build.
   consteval KeywordIndex(const Entry (&table)[N], std::type_identity_t<WordOf> word_of)
       : table_(table), word_of_(word_of) {
-    static_assert(N < kSlots / 2, "the index stays at most half full");
+    static_assert(N < INDEX_SLOTS / 2, "the index stays at most half full");
     for (std::size_t k = 0; k < N; ++k) {
       std::string_view w = word_of(table[k]);
       if (w.empty()) continue;
       unsigned s = slot(w);
-      for (; slots_[s] != 0; s = (s + 1) % kSlots) {
+      for (; slots_[s] != 0; s = (s + 1) % INDEX_SLOTS) {
         if (word_of(table[slots_[s] - 1]) == w) throw "a keyword stands twice in its table";
       }
       slots_[s] = static_cast<uint8_t>(k + 1);
@@ -38,7 +38,7 @@ class KeywordIndex {
   // The position of "word" in the table, or -1.
   int find(std::string_view word) const {
     if (word.empty()) return -1;
-    for (unsigned s = slot(word); slots_[s] != 0; s = (s + 1) % kSlots) {
+    for (unsigned s = slot(word); slots_[s] != 0; s = (s + 1) % INDEX_SLOTS) {
       const int k = slots_[s] - 1;
       if (word_of_(table_[k]) == word) return k;
     }
@@ -46,7 +46,7 @@ class KeywordIndex {
   }
 
  private:
-  static constexpr unsigned kSlots = 128;
+  static constexpr unsigned INDEX_SLOTS = 128;
 
   static constexpr unsigned slot(std::string_view w) {
     const uint64_t key = static_cast<unsigned char>(w.front()) |
@@ -57,7 +57,7 @@ class KeywordIndex {
 
   const Entry* table_;
   WordOf word_of_;
-  std::array<uint8_t, kSlots> slots_{};
+  std::array<uint8_t, INDEX_SLOTS> slots_{};
 };
 
 }  // namespace quv

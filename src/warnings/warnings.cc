@@ -19,7 +19,7 @@ struct KindText {
 
 // The messages by kind, UTF-8, in the order of WarningKind; the detail goes
 // between "before" and "after".
-constexpr KindText kKinds[] = {
+constexpr KindText WARN_KIND_TEXTS[] = {
     {"Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
     {"Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
     {"Eigenschaft außerhalb", "Zeile übergangen: »", "« ist eine Eigenschaft, aber keine Deklaration ist offen"},
@@ -42,10 +42,10 @@ constexpr KindText kKinds[] = {
     {"Namen vereint", "»", "« und »"},
     {"nicht deklariert", "»", "« wird nirgends deklariert"},
 };
-static_assert(std::size(kKinds) == WARN_KIND_COUNT, "one text for every kind of warning");
+static_assert(std::size(WARN_KIND_TEXTS) == WARN_KIND_COUNT, "one text for every kind of warning");
 
 // What a use of an undeclared name was, for its note.
-constexpr std::string_view kUses[] = {
+constexpr std::string_view WARN_USE_TEXTS[] = {
     "Ziel eines Ausgangs", "Ort eines Objekts", "Klasse", "mit »ausf« aufgerufene Routine",
     "Ziel von »gehezu«", "in »objnach«",
 };
@@ -57,15 +57,15 @@ std::string utf8(std::string_view latin1) { return latin1_to_utf8(latin1); }
 // A byte as the source holds it: in hex, and itself when it is visible ASCII.
 std::string byte_shown(std::string_view b) {
   if (b.empty()) return {};
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
   const unsigned char ch = static_cast<unsigned char>(b[0]);
-  std::string s = {'0', 'x', kHex[ch >> 4], kHex[ch & 15]};
+  std::string s = {'0', 'x', HEX_DIGITS[ch >> 4], HEX_DIGITS[ch & 15]};
   if (ch > 32 && ch < 127) s.append(" »").append(1, static_cast<char>(ch)).append("«");
   return s;
 }
 
 std::string message(const Finding& f) {
-  const KindText& t = kKinds[f.kind];
+  const KindText& t = WARN_KIND_TEXTS[f.kind];
   std::string m(t.before);
   if (f.kind == WARN_BAD_CHARACTER) {
     m += byte_shown(f.detail);
@@ -202,7 +202,7 @@ void finish_warnings(Context& c) {
   if (!w.on) return;
   for (const Warnings::Use& u : w.uses) {
     if (w.declared.count(u.name) != 0 || lookup_kind(c, u.name) != KIND_NONE) continue;
-    w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(kUses[u.use]), {}});
+    w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}});
   }
   w.uses.clear();
   w.first_use.clear();
@@ -254,7 +254,7 @@ std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_
     for (int k = 0; k < WARN_KIND_COUNT; ++k) {
       if (per_kind[k] == 0) continue;
       if (!first) summary += ", ";
-      summary += kKinds[k].summary;
+      summary += WARN_KIND_TEXTS[k].summary;
       summary += ' ';
       summary += std::to_string(per_kind[k]);
       first = false;

@@ -58,8 +58,8 @@ class Program : public ::testing::Test {
   std::string console_;
 };
 
-const std::string kBanner = "quv, Version vom 30.09.2004\r\n";
-const std::string kUsage = kBanner + "Syntax: quv [Quelltext]\r\nDie Endungen .adv und .kmr werden angeh\x84ngt.\r\n";
+const std::string MSG_BANNER = "quv, Version vom 30.09.2004\r\n";
+const std::string USAGE = MSG_BANNER + "Syntax: quv [Quelltext]\r\nDie Endungen .adv und .kmr werden angeh\x84ngt.\r\n";
 
 TEST_F(Program, ArgumentCount) {
   put("spiel.adv", "flagge a\r\n");
@@ -67,7 +67,7 @@ TEST_F(Program, ArgumentCount) {
   for (std::string args : {"", "spiel spiel", "-x spiel", "spiel -h", "-o", "--hilfe"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run(args), 2);
-    EXPECT_EQ(console_, kUsage);
+    EXPECT_EQ(console_, USAGE);
   }
   EXPECT_FALSE(exists("spiel.kmr"));
   EXPECT_FALSE(exists("proto.kmi"));
@@ -77,7 +77,7 @@ TEST_F(Program, HelpAndVersion) {
   for (std::string args : {"--help", "-h", "-h spiel"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run(args), 0);
-    EXPECT_EQ(console_.substr(0, kUsage.size()), kUsage);
+    EXPECT_EQ(console_.substr(0, USAGE.size()), USAGE);
     EXPECT_NE(console_.find("\r\n  -o, --output-dir=ORDNER "), std::string::npos) << console_;
     EXPECT_NE(console_.find("\r\n  -h, --help "), std::string::npos) << console_;
     EXPECT_NE(console_.find("\r\n  -V, --version "), std::string::npos) << console_;
@@ -85,7 +85,7 @@ TEST_F(Program, HelpAndVersion) {
   }
   for (std::string args : {"--version", "-V"}) {
     EXPECT_EQ(run(args), 0);
-    EXPECT_EQ(console_, kBanner + "Programmversion " QUV_VERSION "\r\n");
+    EXPECT_EQ(console_, MSG_BANNER + "Programmversion " QUV_VERSION "\r\n");
   }
   EXPECT_FALSE(exists("proto.kmi"));
 }
@@ -95,7 +95,7 @@ TEST_F(Program, OutputFolderIsCreatedAndTakesBothFiles) {
   put("alt/hoehle.adv", "flagge x\r\n");
   put("proto.kmi", "alt");
   EXPECT_EQ(run("-o neu/hoehle alt/hoehle"), 0);
-  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze alt/hoehle.adv nach neu/hoehle/hoehle.kmr\r\nFertig.\r\n\r\n");
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze alt/hoehle.adv nach neu/hoehle/hoehle.kmr\r\nFertig.\r\n\r\n");
   EXPECT_EQ(get("neu/hoehle/proto.kmi"), "Variable x;\r\n");
   EXPECT_TRUE(exists("neu/hoehle/hoehle.kmr"));
   EXPECT_FALSE(exists("alt/hoehle.kmr"));
@@ -134,20 +134,20 @@ TEST_F(Program, BaseNames) {
     fs::create_directories(dir_ / "sub");
     for (const std::string& f : k.files) put(f, f == k.source ? "flagge x\r\n" : "flagge falsch\r\n");
     EXPECT_EQ(run("'" + k.arg + "'"), 0);
-    EXPECT_EQ(console_, kBanner + "\x9A" "bersetze " + k.source + " nach " + k.out + "\r\nFertig.\r\n\r\n");
+    EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze " + k.source + " nach " + k.out + "\r\nFertig.\r\n\r\n");
     EXPECT_TRUE(exists(k.out));
     EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
   }
   // No other spelling is guessed: "hoehle" does not find HOEHLE.ADV.
   EXPECT_EQ(run("hoehle"), 1);
-  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze hoehle.adv nach hoehle.kmr\r\n"
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze hoehle.adv nach hoehle.kmr\r\n"
                                 "Die Quelldatei hoehle.adv kann nicht ge\x94" "ffnet werden.\r\n");
 }
 
 TEST_F(Program, MissingSourceCreatesNothing) {
   put("proto.kmi", "alt");
   EXPECT_EQ(run("fehlt"), 1);
-  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze fehlt.adv nach fehlt.kmr\r\n"
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze fehlt.adv nach fehlt.kmr\r\n"
                                 "Die Quelldatei fehlt.adv kann nicht ge\x94" "ffnet werden.\r\n");
   EXPECT_FALSE(exists("fehlt.kmr"));
   EXPECT_EQ(get("proto.kmi"), "alt");
@@ -162,7 +162,7 @@ TEST_F(Program, DirectoryAsTheSourceCreatesNothing) {
     SCOPED_TRACE(name);
     const std::string base = name == "ordner" ? "ordner" : "hoehle";
     EXPECT_EQ(run(name), 1);
-    EXPECT_EQ(console_, kBanner + "\x9A" "bersetze " + base + ".adv nach " + base + ".kmr\r\n"
+    EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze " + base + ".adv nach " + base + ".kmr\r\n"
                                   "Die Quelldatei " + base + ".adv kann nicht ge\x94" "ffnet werden.\r\n");
     EXPECT_FALSE(exists(base + ".kmr"));
   }
@@ -173,7 +173,7 @@ TEST_F(Program, TargetThatCannotBeCreated) {
   put("spiel.adv", "flagge x\r\n");
   fs::create_directory(dir_ / "spiel.kmr");
   EXPECT_EQ(run("spiel"), 1);
-  EXPECT_EQ(console_, kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
                                 "Die Zieldatei spiel.kmr kann nicht ge\x94" "ffnet werden.\r\n");
   EXPECT_FALSE(exists("proto.kmi"));
 }
@@ -218,9 +218,9 @@ TEST_F(Program, IoErrorsNameTheirFile) {
 
 TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {
   put("spiel.adv", "flagge x ?\r\n");
-  const std::string utf8 = kBanner + "Übersetze spiel.adv nach spiel.kmr\r\n"
+  const std::string utf8 = MSG_BANNER + "Übersetze spiel.adv nach spiel.kmr\r\n"
                            "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ?\r\nFertig.\r\n\r\n";
-  const std::string cp437 = kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+  const std::string cp437 = MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
                             "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ?\r\nFertig.\r\n\r\n";
   // An installed UTF-8 locale, and the name of one that is not installed;
   // LC_ALL before LC_CTYPE before LANG.
@@ -248,7 +248,7 @@ TEST(Translation, EmptySourceAndEndLineGiveTheHeadAlone) {
     EXPECT_EQ(r.main, head);
     EXPECT_EQ(r.proto, "");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n");
+    EXPECT_EQ(r.console, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n");
   }
 }
 
@@ -259,7 +259,7 @@ TEST(Translation, DispatchAndSwitches) {
   // Without "#dos" the DOS "ä" is no letter: it splits the word.
   EXPECT_EQ(r.proto, crlf_lines({"Variable a;", "Konstante b = 2;", "Variable Kaese;", "Variable k = se;",
                                  "Variable m = hoch;"}));
-  EXPECT_EQ(r.console, kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+  EXPECT_EQ(r.console, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
                                  "// Fehler: Nicht erlaubtes Zeichen im Quelltext: \x84\r\n"
                                  "// Fehler: Nicht erlaubtes Zeichen im Quelltext: \x84\r\n"
                                  "Fertig.\r\n\r\n");
@@ -271,7 +271,7 @@ TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
   put("spiel.adv", "flagge a\r\n  rum flur\r\n");
   ASSERT_EQ(run("spiel"), 0);
   const std::string plain_kmr = get("spiel.kmr"), plain_proto = get("proto.kmi");
-  const std::string done = kBanner + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n";
+  const std::string done = MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\nFertig.\r\n\r\n";
 
   EXPECT_EQ(run("-W spiel"), 0);
   EXPECT_EQ(console_, done +
@@ -315,7 +315,7 @@ TEST_F(Program, CheckLeavesTheFolderUntouched) {
   };
   const std::string before = listing();
   EXPECT_EQ(run("--check spiel"), 3);
-  EXPECT_EQ(console_, kBanner + "Pr\x81" "fe spiel.adv\r\nFertig.\r\n\r\n"
+  EXPECT_EQ(console_, MSG_BANNER + "Pr\x81" "fe spiel.adv\r\nFertig.\r\n\r\n"
                           "spiel.adv:1:1: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
                           "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
   EXPECT_EQ(run("--check -o neu spiel"), 3);

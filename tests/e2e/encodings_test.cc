@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kE2e = QUV_E2E_DIR;
-const fs::path kDir = kE2e / "encodings";
+const fs::path E2E_DIR = QUV_E2E_DIR;
+const fs::path ENCODINGS_DIR = E2E_DIR / "encodings";
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -40,13 +40,13 @@ bool update_mode() {
 
 TEST(Encodings, OneGameInLatin1Utf8AndUtf8WithBom) {
   // The Latin-1 file is a fixture of its own, with these expected files.
-  const std::string kmr = read_file(kE2e / "umlaute.kmr");
-  const std::string kmi = read_file(kE2e / "umlaute.kmi");
-  const std::string console = read_file(kE2e / "umlaute.console");
+  const std::string kmr = read_file(E2E_DIR / "umlaute.kmr");
+  const std::string kmi = read_file(E2E_DIR / "umlaute.kmi");
+  const std::string console = read_file(E2E_DIR / "umlaute.console");
   ASSERT_FALSE(kmr.empty());
   for (const char* file : {"umlaute.utf8.adv", "umlaute.bom.adv"}) {
     SCOPED_TRACE(file);
-    const std::string source = read_file(kDir / file);
+    const std::string source = read_file(ENCODINGS_DIR / file);
     ASSERT_FALSE(source.empty());
     const MemoryResult r = translate_in_memory(source, "umlaute");
     EXPECT_EQ(r.main, kmr);
@@ -58,16 +58,16 @@ TEST(Encodings, OneGameInLatin1Utf8AndUtf8WithBom) {
 
 TEST(Encodings, Latin1OnlyReadsUtf8AsBefore) {
   const MemoryResult r =
-      translate_in_memory(read_file(kDir / "umlaute.utf8.adv"), "umlaute", false, false, SourceEncoding::LATIN1);
+      translate_in_memory(read_file(ENCODINGS_DIR / "umlaute.utf8.adv"), "umlaute", false, false, SourceEncoding::LATIN1);
   if (update_mode()) {
-    std::ofstream(kDir / "umlaute.utf8.latin1.kmr", std::ios::binary) << r.main;
-    std::ofstream(kDir / "umlaute.utf8.latin1.kmi", std::ios::binary) << r.proto;
-    std::ofstream(kDir / "umlaute.utf8.latin1.console", std::ios::binary) << r.console;
+    std::ofstream(ENCODINGS_DIR / "umlaute.utf8.latin1.kmr", std::ios::binary) << r.main;
+    std::ofstream(ENCODINGS_DIR / "umlaute.utf8.latin1.kmi", std::ios::binary) << r.proto;
+    std::ofstream(ENCODINGS_DIR / "umlaute.utf8.latin1.console", std::ios::binary) << r.console;
     return;
   }
-  EXPECT_EQ(r.main, read_file(kDir / "umlaute.utf8.latin1.kmr"));
-  EXPECT_EQ(r.proto, read_file(kDir / "umlaute.utf8.latin1.kmi"));
-  EXPECT_EQ(r.console, read_file(kDir / "umlaute.utf8.latin1.console"));
+  EXPECT_EQ(r.main, read_file(ENCODINGS_DIR / "umlaute.utf8.latin1.kmr"));
+  EXPECT_EQ(r.proto, read_file(ENCODINGS_DIR / "umlaute.utf8.latin1.kmi"));
+  EXPECT_EQ(r.console, read_file(ENCODINGS_DIR / "umlaute.utf8.latin1.console"));
 }
 
 // The program itself, in a scratch folder: the option reaches the scanner,
@@ -88,12 +88,12 @@ TEST(Encodings, TheProgramReadsWhatTheOptionSays) {
     SCOPED_TRACE(std::string(k.option) + k.source);
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    fs::copy_file(kDir / k.source, scratch / "umlaute.adv");
+    fs::copy_file(ENCODINGS_DIR / k.source, scratch / "umlaute.adv");
     const std::string cmd = "cd '" + scratch.string() + "' && LC_ALL=C '" + QUV_BINARY + "' " + k.option +
                             "umlaute > console.out 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const fs::path want = kDir / k.expected;
+    const fs::path want = ENCODINGS_DIR / k.expected;
     EXPECT_EQ(read_file(scratch / "umlaute.kmr"), read_file(fs::path(want).concat(".kmr")));
     EXPECT_EQ(read_file(scratch / "proto.kmi"), read_file(fs::path(want).concat(".kmi")));
     EXPECT_EQ(read_file(scratch / "console.out"), read_file(fs::path(want).concat(".console")));

@@ -19,7 +19,7 @@ std::string format(std::string_view bytes, int level, int hanging, std::string_v
   return tc.main();
 }
 
-const std::string kWords100 =
+const std::string WORDS_100 =
     "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn fuenfzehn";
 
 TEST(Formatter, LayoutRules) {
@@ -31,7 +31,7 @@ TEST(Formatter, LayoutRules) {
     std::string out;
   } cases[] = {
       {"first line at level and prefix", "Wort", 1, 1, "Name = ", crlf_lines({"    Name = Wort"})},
-      {"wrap at the last blank, continuation at level + hanging", kWords100, 1, 1, "Name = ",
+      {"wrap at the last blank, continuation at level + hanging", WORDS_100, 1, 1, "Name = ",
        crlf_lines({"    Name = eins zwei drei vier fuenf sechs sieben acht neun zehn elf",
                    "        zwoelf dreizehn vierzehn fuenfzehn"})},
       {"newline goes back to the base level", "a\rb", 2, 0, "", crlf_lines({"        a", "        b"})},
@@ -123,7 +123,7 @@ TEST(Emitters, Shapes) {
   EXPECT_EQ(emit("\x7F", emit_property, "Name"), "");
   EXPECT_EQ(emit("f;", emit_inline, "Genus"), crlf_lines({"    Genus = f;"}));
   EXPECT_EQ(emit("Halle;", emit_answer, "Norden"), crlf_lines({"        Norden: antworte Halle;"}));
-  EXPECT_EQ(emit(kWords100, emit_answer, "Norden"),
+  EXPECT_EQ(emit(WORDS_100, emit_answer, "Norden"),
             crlf_lines({"        Norden: antworte eins zwei drei vier fuenf sechs sieben acht",
                         "                neun zehn elf zwoelf dreizehn vierzehn fuenfzehn"}));
 }

@@ -16,7 +16,7 @@ namespace {
 
 using test::TestContext;
 
-constexpr unsigned char kDos[128] = {
+constexpr unsigned char MODEL_DOS_TABLE[128] = {
     0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
     0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0x7F, 0xD6, 0xDC, 0xF8, 0xA3, 0xD8, 0xD7, 0x83,
     0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAE, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,
@@ -132,7 +132,7 @@ class Model {
       pool.clear();
       line_number = number;
     }
-    auto conv = [&](unsigned char b) { return !is_nested && dos && b >= 128 ? kDos[b - 128] : b; };
+    auto conv = [&](unsigned char b) { return !is_nested && dos && b >= 128 ? MODEL_DOS_TABLE[b - 128] : b; };
     auto start = [&](TokenKind kind, std::size_t i, std::string t) {
       if (out.size() == room) {
         too_many = last_dropped = true;
@@ -288,8 +288,8 @@ std::string random_source(std::mt19937& rng) {
     const int pieces = rng() % 20 == 0 ? 70 + static_cast<int>(rng() % 30) : static_cast<int>(rng() % 10);
     for (int p = 0; p < pieces; ++p) src += piece(rng);
     if (rng() % 6 == 0) src += " \t\xA0";
-    static constexpr std::string_view kEnds[] = {"\r\n", "\n", "\r"};
-    if (l + 1 < lines || rng() % 2) src += kEnds[rng() % 3];
+    static constexpr std::string_view LINE_ENDS[] = {"\r\n", "\n", "\r"};
+    if (l + 1 < lines || rng() % 2) src += LINE_ENDS[rng() % 3];
   }
   return src;
 }

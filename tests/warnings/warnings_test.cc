@@ -175,7 +175,7 @@ TEST(Warnings, TheTranslationStaysTheSame) {
 }
 
 TEST(Warnings, HintsAreKeywordsOneOrTwoEditsAway) {
-  constexpr std::string_view kWords[] = {"raum", "raumklasse", "integer", "wenn", "endeausf", "besch", "#end"};
+  constexpr std::string_view TEST_WORDS[] = {"raum", "raumklasse", "integer", "wenn", "endeausf", "besch", "#end"};
   struct Case {
     std::string_view word, hint;
   } cases[] = {
@@ -190,7 +190,7 @@ TEST(Warnings, HintsAreKeywordsOneOrTwoEditsAway) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.word);
-    EXPECT_EQ(closest_word(k.word, kWords, [](std::string_view w) { return w; }), k.hint);
+    EXPECT_EQ(closest_word(k.word, TEST_WORDS, [](std::string_view w) { return w; }), k.hint);
   }
   EXPECT_EQ(edit_distance("kitten", "sitting", 5), 3);
   EXPECT_EQ(edit_distance("kitten", "sitting", 2), 3);  // capped at limit + 1
