@@ -327,6 +327,34 @@ TEST_F(Program, CheckLeavesTheFolderUntouched) {
   EXPECT_EQ(run("--check fehlt"), 1);
 }
 
+// The other ends of a reporting run: a failed translation keeps its own exit
+// code under --strict, a warnings file that cannot be written fails the run
+// after the translation, and --check writes the warnings file it is given.
+TEST_F(Program, ReportingRunsThatEndOtherwise) {
+  put("offen.adv", "rum flur\r\nstring s 'offen\r\n");
+  EXPECT_EQ(run("--strict offen"), 1);
+  const std::size_t overflow = console_.find("Fehler: Speicher\x81" "berlauf\r\n");
+  ASSERT_NE(overflow, std::string::npos) << console_;
+  EXPECT_NE(console_.find("offen.adv:2:10: Warnung: Text, der hier beginnt", overflow), std::string::npos)
+      << console_;
+
+  put("spiel.adv", "rum flur\r\nflagge a\r\n");
+  EXPECT_EQ(run("--strict --warnings=fehlt/w.txt spiel"), 1);
+  EXPECT_NE(console_.find("Fertig.\r\n\r\nDie Warnungsdatei fehlt/w.txt kann nicht geschrieben werden.\r\n"),
+            std::string::npos)
+      << console_;
+  EXPECT_EQ(get("proto.kmi"), "Variable a;\r\n");
+  fs::remove(dir_ / "spiel.kmr");
+  fs::remove(dir_ / "proto.kmi");
+
+  EXPECT_EQ(run("--check --warnings=w.txt spiel"), 3);
+  EXPECT_EQ(get("w.txt"),
+            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
+            "quv: 1 Warnung (Zeile übergangen 1)\n");
+  EXPECT_FALSE(exists("spiel.kmr"));
+  EXPECT_FALSE(exists("proto.kmi"));
+}
+
 TEST(Translation, EndsOfOddSources) {
   // An unclosed comment, the end inside action code: orderly ends.
   EXPECT_EQ(translate_in_memory("flagge a /* offen\r\nfort").proto, "Variable a;\r\n");
