@@ -12,8 +12,6 @@
 //   - a write half, which only reads the chunks and what was collected.
 #pragma once
 
-#include <cstddef>
-#include <type_traits>
 #include <string_view>
 
 #include "code/code.h"
@@ -40,8 +38,8 @@ inline void line_ends_declaration(Context& c) { c.scanner.repeat_line = true; }
 // foreign line or the end of the source, is left for the dispatcher.
 // "rows", the declaration's property table, gives the warnings a property
 // word to hint at when a line that ends the declaration is a typing error.
-template <typename Find, typename Read, typename Rows = std::nullptr_t>
-void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows = nullptr) {
+template <typename Find, typename Read, typename Rows>
+void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows) {
   for (;;) {
     scan_line(c);
     if (token_count(c) == 0) continue;
@@ -52,8 +50,8 @@ void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows = nu
     if (property == nullptr) {
       if (reporting(c)) {
         std::string_view hint;
-        if constexpr (!std::is_same_v<Rows, std::nullptr_t>)
-          if (token(c, 1).kind == TOKEN_WORD) hint = closest_word(token_text(c, 1), rows, [](const auto& r) { return r.word; });
+        if (token(c, 1).kind == TOKEN_WORD)
+          hint = closest_word(token_text(c, 1), rows, [](const auto& r) { return r.word; });
         note_declaration_end(c, hint);
       }
       line_ends_declaration(c);

@@ -1,8 +1,6 @@
 #include "driver/driver.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <clocale>
@@ -202,7 +200,6 @@ void dispatch_declaration(Context& c) {
   if (reporting(c)) note_head(c, k->word);
   k->action(c);
 }
-
 
 void translate(Context& c) {
   register_predefined_names(c);

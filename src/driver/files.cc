@@ -13,10 +13,7 @@ bool exists(const std::string& path) {
 
 // A name that can stand in for the source's own: it exists and is no
 // directory.
-bool readable_candidate(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
+bool readable_candidate(const std::string& path) { return exists(path) && !is_directory(path); }
 
 std::string lower_ascii(std::string s) {
   for (char& ch : s) {

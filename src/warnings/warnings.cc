@@ -185,8 +185,7 @@ void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {
   // Numbers and the marks of the language ("*" for the player) name nothing.
   const unsigned char first = static_cast<unsigned char>(name[0]);
   if (!(first == '_' || first >= 128 || (first >= 'a' && first <= 'z'))) return;
-  auto [at, fresh] = w.first_use.emplace(std::string(name), w.uses.size());
-  if (fresh) w.uses.push_back({use, pos, std::string(name)});
+  if (w.first_use.emplace(name).second) w.uses.push_back({use, pos, std::string(name)});
 }
 
 void note_registered(Context& c, std::string_view name) {

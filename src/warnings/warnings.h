@@ -84,7 +84,7 @@ struct Warnings {
   };
   std::unordered_set<std::string> declared;
   std::vector<Use> uses;
-  std::unordered_map<std::string, std::size_t> first_use;
+  std::unordered_set<std::string> first_use;
   // Full names longer than 36 characters by their cut, as registered.
   std::unordered_map<std::string, std::string> long_names;
 };
