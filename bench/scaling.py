@@ -86,6 +86,119 @@ def game_verbs(n, particles=None):
     return src
 
 
+# Probes of the sweep over every construct that can grow. Each makes a game
+# whose cost should be linear in n.
+
+def game_tokens(n):
+    # lines of n words each; a line keeps only its first 63 tokens
+    return ["raum r", "name 'R'"] + [" ".join(["adj"] + [word(i, "w") for i in range(n)])] * 4
+
+
+def game_linelen(n):
+    # physical lines of n bytes: a word and a comment, each cut at 255
+    return ["raum " + "r" * n, "name 'R' ! " + "k" * n, "besch 'kurz' " + "t" * n]
+
+
+def game_texts(n):
+    # n lines, each full of short texts and insertions
+    return ["raum r", "name 'R'"] + ["besch " + " ".join("'a[zust]b'" for _ in range(40))] * n
+
+
+def game_nested(n):
+    # bracket insertions nested in each other, n lines deep
+    return ["raum r", "name 'R'"] + ["besch '" + "[" * 60 + "x" + "]" * 60 + "'"] * n
+
+
+def game_names(n):
+    return [f"zustand {word(i, 'z')}" for i in range(n)]
+
+
+def game_prefix36(n):
+    return [f"zustand {'p' * 36}{word(i, 'z')}" for i in range(n)]
+
+
+def game_classes(n):
+    src = []
+    for i in range(n):
+        src += [f"objklasse {word(i, 'k')}", "attr immer"]
+    return src
+
+
+def game_directions(n):
+    return [f"richtung {word(i, 'd')} 'Fern' 'Ferne'" for i in range(n)]
+
+
+def game_exits(n):
+    src = ["richtung treppe 'Treppe' 'Treppe'", "raum r", "name 'R'"]
+    for i in range(n):
+        src.append(("n " if i % 2 else "treppe ") + word(i, "ziel"))
+    return src
+
+
+def game_grammar(n):
+    src = ["bef tun", "name 'tun'", "verb 'tu' 'tue'"]
+    src += ["syntax dasobj 'mit' demobj ( beimir )"] * n
+    return src + ["ausf", "stop", "endeausf"]
+
+
+def game_syntax(n):
+    src = ["bef tun", "name 'tun'", "verb 'tu'"]
+    src += ["syntax " + " ".join(["dasobj 'mit' demobj"] * 20)] * n
+    return src + ["ausf", "stop", "endeausf"]
+
+
+def game_statements(n):
+    return ["aktion a", "ausf"] + ["inkr x 1"] * n + ["endeausf"]
+
+
+def game_conditions(n):
+    # each condition as long as a line allows, over joined lines
+    src = ["aktion a", "ausf"]
+    for _ in range(n):
+        src += ["wenn ( x = 1 und"] + ["y = 2 oder"] * 10 + ["z = 3 ) dann", "stop", "ende"]
+    return src + ["endeausf"]
+
+
+def game_labels(n):
+    src = ["aktion a", "ausf", "jenach x"]
+    for i in range(n):
+        src += [f"( {i} {i + 1} ) text 'a'", "wenn ( x = 1 ) dann", "stop", "ende"]
+    return src + ["ende", "endeausf"]
+
+
+def game_comments(n):
+    src = ["raum r", "name 'R'"]
+    for _ in range(n):
+        src += ["! nur ein Kommentar", "/* ein Kommentar", "ueber zwei Zeilen */", "besch 'a' \\", "'b'"]
+    return src
+
+
+def game_joined(n):
+    # logical lines joined from n physical lines: by backslashes, by a last
+    # word "und", and by an open comment (a text would fill the pool)
+    return (["raum r", "name 'R'", "adj \\"] + ["a \\"] * n + ["'b'", "adj 'a' und"] + ["und"] * n
+            + ["'b'", "/*"] + ["kommentar"] * n + ["*/ attr immer"])
+
+
+def game_block(n):
+    return ["block 1"] + [f"{i} 'Eintrag {i} [zust]'" for i in range(1, n + 1)]
+
+
+def game_footnotes(n):
+    return ["fussnoten"] + [f"{i} 'Fussnote {i}'" for i in range(1, n + 1)]
+
+
+def game_utf8(n):
+    return ["raum höhle", "name 'Höhle – dunkel …'"] + ["besch 'Straße „groß“ ’ € ✓'"] * n
+
+
+def game_dos(n):
+    src = []
+    for i in range(n):
+        src += ["#dos", f"string s{word(i, 'x')} 'Gr\x84\xe1e'", "#iso"]
+    return src
+
+
 # A child forked from Python starts with Python's own pages, which its peak
 # counts; GNU time reports the peak of quv alone.
 GNU_TIME = "/usr/bin/time"
@@ -98,6 +211,26 @@ PROBES = {
     "adjs": (game_adjs, 4000),
     "verbs": (game_verbs, 4000),
     "shared": (lambda n: game_verbs(n, 8), 4000),
+    "tokens": (game_tokens, 4000),
+    "linelen": (game_linelen, 250000),
+    "texts": (game_texts, 2000),
+    "nested": (game_nested, 2000),
+    "names": (game_names, 20000),
+    "prefix36": (game_prefix36, 20000),
+    "classes": (game_classes, 10000),
+    "directions": (game_directions, 10000),
+    "exits": (game_exits, 20000),
+    "grammar": (game_grammar, 10000),
+    "syntax": (game_syntax, 10000),
+    "statements": (game_statements, 20000),
+    "conditions": (game_conditions, 2000),
+    "labels": (game_labels, 5000),
+    "comments": (game_comments, 10000),
+    "joined": (game_joined, 20000),
+    "block": (game_block, 20000),
+    "footnotes": (game_footnotes, 20000),
+    "utf8": (game_utf8, 20000),
+    "dos": (game_dos, 10000),
 }
 
 
@@ -122,13 +255,18 @@ def run_once(quv, folder):
 def measure(quv, lines, folder):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "spiel.adv"), "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        text = "\r\n".join(lines) + "\r\n"
+        try:
+            data = text.encode("latin-1")
+        except UnicodeEncodeError:  # a probe of UTF-8 sources
+            data = text.encode("utf-8")
+        f.write(data)
     best, peak = None, 0
     for _ in range(3):
         t, kib = run_once(quv, folder)
         best = t if best is None else min(best, t)
         peak = max(peak, kib)
-    size = os.path.getsize(os.path.join(folder, "spiel.kmr"))
+    size = sum(os.path.getsize(os.path.join(folder, f)) for f in ("spiel.kmr", "proto.kmi"))
     src = os.path.getsize(os.path.join(folder, "spiel.adv"))
     return best, peak / 1024, size, src
 
@@ -144,7 +282,7 @@ def main():
         sys.exit(f"no quv binary at {quv} (build it first)")
     ok = True
     with tempfile.TemporaryDirectory(prefix="quv-scaling.") as tmp:
-        print(f"{'probe':<9}{'n':>8}{'source KB':>11}{'seconds':>10}{'peak MiB':>10}{'kmr KB':>10}")
+        print(f"{'probe':<9}{'n':>8}{'source KB':>11}{'seconds':>10}{'peak MiB':>10}{'out KB':>10}")
         for name in args.probe or list(PROBES):
             make, n = PROBES[name]
             n *= args.scale

@@ -282,6 +282,14 @@ int run_program(const std::vector<std::string>& args) {
       if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
       return code;
     };
+    // The findings file is written last, truncated: were it the source or
+    // one of the output files, the game or its translation would be lost
+    // after a run that reported success.
+    if (!options.warnings_file.empty() && names_a_file_of_the_run(options.warnings_file, files)) {
+      say("Die Warnungsdatei " + options.warnings_file + " ist zugleich Quell- oder Zieldatei.");
+      console.flush();
+      return 2;
+    }
     say(options.check ? "Prüfe " + files.source : progress_line(files.source, files.main));
     // A directory opens like a file on some systems but cannot be read:
     // it fails here, before any output file is created or truncated.

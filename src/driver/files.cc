@@ -74,6 +74,21 @@ FileNames find_files(const std::string& arg, const std::string& output_dir) {
   return f;
 }
 
+bool names_a_file_of_the_run(const std::string& path, const FileNames& files) {
+  namespace fs = std::filesystem;
+  std::error_code canonical_error;
+  const fs::path a = fs::weakly_canonical(path, canonical_error);
+  for (const std::string* other : {&files.source, &files.main, &files.proto}) {
+    // Hard links and symbolic links to a file share its identity; a file
+    // not made yet is known by its name alone.
+    std::error_code e;
+    if (fs::equivalent(path, *other, e)) return true;
+    const fs::path b = fs::weakly_canonical(*other, e);
+    if (!canonical_error && !e && a == b) return true;
+  }
+  return false;
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

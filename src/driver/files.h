@@ -16,6 +16,10 @@ struct FileNames {
 // system to choose among the spellings of the source's name.
 FileNames find_files(const std::string& arg, const std::string& output_dir);
 
+// Whether "path" is, or will be, one of the three files of the run: the
+// same file by its identity on disk, or the same name once made absolute.
+bool names_a_file_of_the_run(const std::string& path, const FileNames& files);
+
 // Whether "path" names a directory (which cannot be read as a source).
 bool is_directory(const std::string& path);
 

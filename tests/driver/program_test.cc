@@ -288,6 +288,37 @@ TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
   EXPECT_EQ(run("--warnings= spiel"), 2);
 }
 
+// A findings file that is the source or an output file would overwrite
+// the game or its translation after a run that says "Fertig.": the run is
+// refused before any file is touched, under every spelling of the name.
+TEST_F(Program, WarningsFileThatIsAFileOfTheRunIsRefused) {
+  put("spiel.adv", "rum flur\r\n");
+  put("proto.kmi", "alt");
+  fs::create_directories(dir_ / "neu");
+  fs::create_symlink("spiel.adv", dir_ / "verweis.txt");
+  const struct {
+    std::string args, file;
+  } cases[] = {
+      {"--warnings=spiel.adv spiel", "spiel.adv"},
+      {"--warnings=./spiel.adv spiel", "./spiel.adv"},
+      {"--warnings=spiel.kmr spiel", "spiel.kmr"},
+      {"--warnings=proto.kmi spiel", "proto.kmi"},
+      {"--warnings=verweis.txt --check spiel", "verweis.txt"},
+      {"-o neu --warnings=neu/../neu/spiel.kmr spiel", "neu/../neu/spiel.kmr"},
+      {"-o neu --warnings=neu/proto.kmi spiel", "neu/proto.kmi"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    EXPECT_EQ(run(k.args), 2);
+    EXPECT_EQ(console_, MSG_BANNER + "Die Warnungsdatei " + k.file + " ist zugleich Quell- oder Zieldatei.\r\n");
+    EXPECT_EQ(get("spiel.adv"), "rum flur\r\n");
+    EXPECT_EQ(get("proto.kmi"), "alt");
+    EXPECT_FALSE(exists("spiel.kmr"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "neu"));
+  }
+  EXPECT_EQ(run("-o neu --warnings=spiel.kmr spiel"), 0);  // not the file written
+}
+
 TEST_F(Program, StrictExitsWithThreeOnlyWhenSomethingWasLost) {
   put("spiel.adv", "rum flur\r\n");
   EXPECT_EQ(run("--strict spiel"), 3);
