@@ -9,10 +9,10 @@ namespace quv {
 namespace {
 
 // Indexed by StateCode; code 1 is not used.
-constexpr std::string_view StateWords[] = {
+constexpr std::string_view STATE_WORDS[] = {
     "", "", "offen", "geschlossen", "abgeschlossen", "ein", "aus",
 };
-constexpr std::string_view StatePhrases[] = {
+constexpr std::string_view STATE_PHRASES[] = {
     "",
     "",
     "nicht geschlossen, nicht abgeschlossen",
@@ -21,18 +21,18 @@ constexpr std::string_view StatePhrases[] = {
     "eingeschaltet",
     "nicht eingeschaltet",
 };
-static_assert(std::size(StateWords) == STATE_OFF + 1 && std::size(StatePhrases) == STATE_OFF + 1);
+static_assert(std::size(STATE_WORDS) == STATE_OFF + 1 && std::size(STATE_PHRASES) == STATE_OFF + 1);
 
 }  // namespace
 
 StateCode state_code(std::string_view word) {
   for (StateCode code = STATE_OPEN; code <= STATE_OFF; ++code)
-    if (word == StateWords[code]) return code;
+    if (word == STATE_WORDS[code]) return code;
   return STATE_NONE;
 }
 
 std::string_view state_phrase(StateCode code) {
-  return code >= STATE_OPEN && code <= STATE_OFF ? StatePhrases[code] : std::string_view();
+  return code >= STATE_OPEN && code <= STATE_OFF ? STATE_PHRASES[code] : std::string_view();
 }
 
 }  // namespace quv

@@ -52,8 +52,8 @@ constexpr KeywordIndex CMD_INDEX(CMD_PROPERTY_WORDS,
                                      [](const CommandProperty& p) { return p.word; });
 
 // Codes of the verb list: a verb form, and a particle of the verb form
-// entered right after it; a particle already written is marked.
-constexpr uint8_t VERB_FORM = 0, VERB_PARTICLE = 1, VERB_WRITTEN = 255;
+// entered right after it.
+constexpr uint8_t VERB_FORM = 0, VERB_PARTICLE = 1;
 
 // Element kinds of a syntax; "person" turns an object into a person.
 constexpr uint8_t ELEM_DASOBJ = 1, ELEM_DEMOBJ = 2, ELEM_PREPOSITION = 3;
@@ -227,7 +227,7 @@ void write_grammar(Context& c, std::size_t start, const CommandSyntax& s,
 
 // Verb forms without a particle share one grammar line; each particle gets
 // one line for all verb forms that it belongs to.
-void write_grammar_lines(Context& c, NameList& verbs, const CommandSyntax& s,
+void write_grammar_lines(Context& c, const NameList& verbs, const CommandSyntax& s,
                          std::string_view target) {
   std::size_t start = c.chunks.chunk_pos;
   bool any = false;
@@ -265,9 +265,6 @@ void write_grammar_lines(Context& c, NameList& verbs, const CommandSyntax& s,
     }
     if (any) write_grammar(c, start, s, verbs[particles[g.begin]].word, target);
   }
-  // Every particle has been written.
-  for (NameListEntry& v : verbs)
-    if (v.code == VERB_PARTICLE) v.code = VERB_WRITTEN;
 }
 
 // Reads one property line; every line's chunk is followed by one more
