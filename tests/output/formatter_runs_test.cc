@@ -81,6 +81,16 @@ std::string random_chunk(std::mt19937& rng, int pieces) {
   return chunk;
 }
 
+// The chunk as the formatter lays it out, alone in the output file.
+std::string formatted(const std::string& chunk, int level, int hanging, std::string_view prefix) {
+  TestContext tc("", false);
+  tc.reset_chunks();
+  append_text(*tc, chunk);
+  append_byte(*tc, CHUNK_END);
+  emit_chunk(*tc, tc->main_out, level, hanging, prefix, 1);
+  return tc.main();
+}
+
 TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
   std::mt19937 rng(7);
   for (int round = 0; round < 3000; ++round) {
@@ -89,12 +99,7 @@ TEST(FormatterRuns, LayoutEqualsBytewisePrinting) {
     const int hanging = std::uniform_int_distribution<int>(0, 2)(rng);
     const std::string prefix = round % 3 == 0 ? "Beschreibung = " : round % 3 == 1 ? "" : "Norden: antworte ";
 
-    TestContext tc("", false);
-    tc.reset_chunks();
-    append_text(*tc, chunk);
-    append_byte(*tc, CHUNK_END);
-    emit_chunk(*tc, tc->main_out, level, hanging, prefix, 1);
-    ASSERT_EQ(tc.main(), reference(chunk, level, hanging, prefix))
+    ASSERT_EQ(formatted(chunk, level, hanging, prefix), reference(chunk, level, hanging, prefix))
         << "round " << round << ": " << test::visible(chunk);
   }
 }
@@ -112,12 +117,8 @@ TEST(FormatterRuns, ShortLinesAroundTheWidth) {
           std::string chunk(length, 'w');
           if (length > 6) chunk[length / 2] = ' ';
           chunk.insert(length / 3, extra);
-          TestContext tc("", false);
-          tc.reset_chunks();
-          append_text(*tc, chunk);
-          append_byte(*tc, CHUNK_END);
-          emit_chunk(*tc, tc->main_out, level, 1, prefix, 1);
-          ASSERT_EQ(tc.main(), reference(chunk, level, 1, prefix)) << level << " " << prefix << " " << test::visible(chunk);
+          ASSERT_EQ(formatted(chunk, level, 1, prefix), reference(chunk, level, 1, prefix))
+              << level << " " << prefix << " " << test::visible(chunk);
         }
 }
 
@@ -137,12 +138,7 @@ TEST(FormatterRuns, DeepIndentationIsCappedLikeBytewisePrinting) {
     const int hanging = std::uniform_int_distribution<int>(0, 4)(rng);
     const std::string prefix = round % 2 == 0 ? "" : "Norden: antworte ";
 
-    TestContext tc("", false);
-    tc.reset_chunks();
-    append_text(*tc, chunk);
-    append_byte(*tc, CHUNK_END);
-    emit_chunk(*tc, tc->main_out, level, hanging, prefix, 1);
-    ASSERT_EQ(tc.main(), reference(chunk, level, hanging, prefix))
+    ASSERT_EQ(formatted(chunk, level, hanging, prefix), reference(chunk, level, hanging, prefix))
         << "round " << round << ": " << test::visible(chunk);
   }
 }
