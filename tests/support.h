@@ -46,6 +46,21 @@ class TestContext {
   Context ctx_;
 };
 
+// The tokens "first" to "last" of the last scan (to the main scan's last
+// token by default) as "text@line:column", joined by blanks; quoted texts by
+// their pool contents (Latin-1).
+inline std::string positions(Context& c, int first = 1, int last = -1) {
+  if (last < 0) last = token_count(c);
+  std::string s;
+  for (int i = first; i <= last; ++i) {
+    if (i > first) s += ' ';
+    s += is_text(c, i) ? std::string(quoted_text(c, i)) : std::string(token_text(c, i));
+    const SourcePos p = token_pos(c, i);
+    s.append("@").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
+  }
+  return s;
+}
+
 // Joins lines with CR LF after each, as output files hold them.
 inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
   std::string s;

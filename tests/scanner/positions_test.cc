@@ -9,21 +9,8 @@
 namespace quv {
 namespace {
 
+using test::positions;
 using test::TestContext;
-
-// The tokens of the last main scan as "text@line:column", joined by blanks;
-// quoted texts by their pool contents.
-std::string positions(Context& c, int first = 1, int last = -1) {
-  if (last < 0) last = token_count(c);
-  std::string s;
-  for (int i = first; i <= last; ++i) {
-    if (i > first) s += ' ';
-    s += is_text(c, i) ? std::string(quoted_text(c, i)) : std::string(token_text(c, i));
-    const SourcePos p = token_pos(c, i);
-    s.append("@").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
-  }
-  return s;
-}
 
 TEST(Positions, TokensOfLogicalLines) {
   struct Case {

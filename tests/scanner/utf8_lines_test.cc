@@ -12,20 +12,8 @@
 namespace quv {
 namespace {
 
+using test::positions;
 using test::TestContext;
-
-// The tokens of the last main scan as "text@line:column", joined by blanks;
-// quoted texts by their pool contents (Latin-1).
-std::string positions(Context& c) {
-  std::string s;
-  for (int i = 1; i <= token_count(c); ++i) {
-    if (i > 1) s += ' ';
-    s += is_text(c, i) ? std::string(quoted_text(c, i)) : std::string(token_text(c, i));
-    const SourcePos p = token_pos(c, i);
-    s.append("@").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
-  }
-  return s;
-}
 
 // The characters the scanner warned about, one after the other.
 std::string warned(const std::string& console) {
