@@ -61,13 +61,14 @@ std::size_t decode_utf8_line(std::string_view line, char* out,
                              std::vector<Utf8Finding>* findings = nullptr);
 
 // The plain Latin-1 form of a typographic character Latin-1 lacks, given as
-// its UTF-8 sequence, or an empty view if it has none. A plain form is never longer than the
-// character's UTF-8 sequence and changes nothing of a line's structure: it
-// is made of letters, "-", "." and Latin-1 signs that mean nothing to the
-// language ("´", "«", "»"), never an apostrophe (a "’" inside a text must
-// not end it), ";", a backslash, "!", "|", "/", "*", a bracket, a brace,
-// "%", "^", "~" or a double quote. So it cannot end a text, split or
-// continue a line, open or close a comment, or start markup inside a text.
+// its UTF-8 sequence, or an empty view if it has none. A plain form is
+// never longer than the character's UTF-8 sequence and changes nothing of
+// a line's structure: it is made of letters, "-", "." and Latin-1 signs
+// that mean nothing to the language ("´", "«", "»"), never an apostrophe (a
+// "’" inside a text must not end it), ";", a backslash, "!", "|", "/", "*",
+// a bracket, a brace, "%", "^", "~", a double quote or a byte with a
+// meaning in chunks. So it cannot end a text, split or continue a line,
+// open or close a comment, or start markup inside a text.
 std::string_view utf8_plain_form(std::string_view sequence);
 
 }  // namespace quv
