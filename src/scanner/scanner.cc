@@ -791,8 +791,7 @@ std::string_view Scanner::decode_utf8(std::string_view raw) {
   return std::string_view(utf8_line_.data(), n);
 }
 
-std::string_view Scanner::decode(std::string_view raw) {
-  if (encoding != SourceEncoding::DOS) return raw;
+std::string_view Scanner::decode_dos(std::string_view raw) {
   // A UTF-8 line, and the rest of one after a ";", was made Latin-1 whole
   // as it was read; a "#dos" in front of the ";" does not convert it again.
   const std::less<const char*> before;
@@ -800,8 +799,20 @@ std::string_view Scanner::decode(std::string_view raw) {
     return raw;
   }
   decoded_.resize(raw.size() + LINE_PADDING);
-  for (std::size_t k = 0; k < raw.size(); ++k) decoded_[k] = static_cast<char>(convert_char(static_cast<unsigned char>(raw[k])));
-  return std::string_view(decoded_.data(), raw.size());
+  char* const d = decoded_.data();
+  std::memcpy(d, raw.data(), raw.size());
+  // Umlauts are rare even in a DOS game: eight bytes at a time, and only
+  // the blocks that hold a byte from 128 up are looked up byte by byte.
+  constexpr uint64_t BYTES_HIGH = 0x8080808080808080u;
+  const std::size_t n = raw.size();
+  for (std::size_t at = 0; at < n; at += 8) {
+    const std::size_t stop = std::min(n, at + 8);
+    uint64_t x = 0;
+    std::memcpy(&x, d + at, stop - at);
+    if ((x & BYTES_HIGH) == 0) continue;
+    for (std::size_t k = at; k < stop; ++k) d[k] = static_cast<char>(convert_char(static_cast<unsigned char>(d[k])));
+  }
+  return std::string_view(d, n);
 }
 
 void TextPool::append(const char* p, std::size_t n) {

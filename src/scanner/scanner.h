@@ -151,7 +151,11 @@ class Scanner {
   // it is the input itself or a view into utf8_line_ or decoded_, with
   // LINE_PADDING bytes behind it.
   std::string_view decode_physical(std::string_view raw);
-  std::string_view decode(std::string_view raw);
+  std::string_view decode(std::string_view raw) {
+    // Only bytes from 128 up read otherwise under "#dos": a physical line
+    // without them, and the rest of it after a ";", stays as it is.
+    return encoding == SourceEncoding::DOS && reader_.high_bytes() ? decode_dos(raw) : raw;
+  }
   // The Latin-1 byte that the decoding stage makes of one source byte.
   unsigned char convert_char(unsigned char b) const;
 
@@ -177,6 +181,7 @@ class Scanner {
   std::string_view decode_high(std::string_view raw);
   std::string_view skip_byte_order_mark(std::string_view first_line);
   std::string_view decode_utf8(std::string_view raw);
+  std::string_view decode_dos(std::string_view raw);
 
   // The normalised words of one scan, one after the other.
   struct WordBuffer {
