@@ -1,5 +1,6 @@
 #include "scanner/scanner.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -233,6 +234,26 @@ const char* find_line_stop(const char* p, const char* const end, bool& high) {
     if (static_cast<unsigned char>(*p) >= 128) high = true;
   }
   return p;
+}
+
+// The line stops and the bytes from 128 up among the 64 bytes at p, a bit
+// for each; bit 0 is p[0].
+LineReader::Block read_block(const char* p) {
+  LineReader::Block b;
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = load_16(p + 16 * k);
+    b.stops |= uint64_t{stops_in_16(x)} << (16 * k);
+    b.highs |= uint64_t{highs_in_16(x)} << (16 * k);
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const unsigned char ch = static_cast<unsigned char>(p[k]);
+    if (SCAN_LINE_STOP.of[ch]) b.stops |= uint64_t{1} << k;
+    if (ch >= 128) b.highs |= uint64_t{1} << k;
+  }
+#endif
+  return b;
 }
 
 #if defined(__SSE2__)
@@ -655,6 +676,7 @@ void LineScan::finish() {
 bool LineReader::fill() {
   if (ended_ || in_ == nullptr) return false;
   constexpr std::size_t SCAN_READ_BLOCK = 1 << 18;
+  block_at_ = NO_BLOCK;  // the bytes move, or more come
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
@@ -670,9 +692,33 @@ bool LineReader::fill() {
   return got > 0;
 }
 
+// Lines average under 30 bytes: the masks of a block of 64 bytes serve
+// the two or three lines that start in it, and each byte is looked at once.
+// Where fewer than 64 bytes are left before the end of the buffer, the
+// search goes on byte by byte.
+[[gnu::always_inline]] inline std::size_t LineReader::find_stop(std::size_t i, bool& high) {
+  for (;;) {
+    if (i - block_at_ >= 64) {
+      if (end_ - i < 64) [[unlikely]] break;
+      block_ = read_block(buf_.data() + i);
+      block_at_ = i;
+    }
+    const std::size_t off = i - block_at_;
+    const uint64_t stops = block_.stops >> off, highs = block_.highs >> off;
+    if (stops != 0) {
+      high |= (highs & ((stops & (0 - stops)) - 1)) != 0;
+      return i + static_cast<std::size_t>(std::countr_zero(stops));
+    }
+    high |= highs != 0;
+    i = block_at_ + 64;
+  }
+  const char* data = buf_.data();
+  return static_cast<std::size_t>(find_line_stop(data + i, data + end_, high) - data);
+}
+
 bool LineReader::next(std::string_view& line) {
-  if (skip_lf_) {
-    // CR LF is one line end; the LF may lie in the next block.
+  if (skip_lf_) [[unlikely]] {
+    // A CR LF whose LF lies in the next block.
     skip_lf_ = false;
     if (pos_ == end_) fill();
     if (pos_ < end_ && buf_[pos_] == '\n') ++pos_;
@@ -680,9 +726,8 @@ bool LineReader::next(std::string_view& line) {
   std::size_t i = pos_;  // bytes before i are known to be no line stop
   bool high = false;     // and whether one of them is from 128 up
   for (;;) {
-    const char* data = buf_.data();
-    i = static_cast<std::size_t>(find_line_stop(data + i, data + end_, high) - data);
-    if (i < end_) break;
+    i = find_stop(i, high);
+    if (i < end_) [[likely]] break;
     const std::size_t searched = i - pos_;
     if (!fill()) {
       // The end of the file: a last line without line end is still a line.
@@ -695,18 +740,27 @@ bool LineReader::next(std::string_view& line) {
     }
     i = pos_ + searched;
   }
+  const char* const data = buf_.data();
+  const char stop = data[i];
   high_ = high;
-  line = std::string_view(buf_.data() + pos_, i - pos_);
-  if (buf_[i] == '\x1A') {
+  line = std::string_view(data + pos_, i - pos_);
+  if (stop == '\r') {
+    // CR LF is one line end, and so is a CR alone.
+    if (i + 1 < end_) {
+      pos_ = data[i + 1] == '\n' ? i + 2 : i + 1;
+    } else {
+      skip_lf_ = true;
+      pos_ = i + 1;
+    }
+  } else if (stop == '\x1A') [[unlikely]] {
     // Ctrl-Z ends the file; nothing after it is read.
     ended_ = true;
     pos_ = end_ = i;
+    block_at_ = NO_BLOCK;
     if (line.empty()) return false;
-    ++count_;
-    return true;
+  } else {
+    pos_ = i + 1;
   }
-  skip_lf_ = buf_[i] == '\r';
-  pos_ = i + 1;
   ++count_;
   return true;
 }

@@ -101,8 +101,18 @@ class LineReader {
   // Whether the line last delivered holds a byte from 128 up.
   bool high_bytes() const { return high_; }
 
+  // The line stops (CR, LF, Ctrl-Z) and the bytes from 128 up of 64 bytes
+  // of the buffer, a bit for each.
+  struct Block {
+    uint64_t stops = 0, highs = 0;
+  };
+
  private:
   bool fill();
+  // The position of the first line stop at or after i, or end_ for none;
+  // "high" is set if a byte before it is from 128 up.
+  std::size_t find_stop(std::size_t i, bool& high);
+  static constexpr std::size_t NO_BLOCK = SIZE_MAX / 2;  // i - NO_BLOCK is never below 64
   std::istream* in_;
   std::string buf_;
   std::size_t pos_ = 0;  // unread bytes are buf_[pos_, end_)
@@ -111,6 +121,8 @@ class LineReader {
   bool skip_lf_ = false;  // the last line ended in CR: an LF after it belongs to it
   uint32_t count_ = 0;
   bool high_ = false;
+  Block block_;                      // the masks of buf_[block_at_, block_at_ + 64)
+  std::size_t block_at_ = NO_BLOCK;  // NO_BLOCK before the first and after each fill
 };
 
 // The line reader and tokenizer state of one translation.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,63 @@ TEST(LineReader, LinesLongerThanTheBufferAreReadWhole) {
   EXPECT_EQ(token_text(*tc, 1).size(), 300000u);
   scan_line(*tc);
   EXPECT_EQ(texts(*tc), "y");
+}
+
+// The lines of a source as the reader must deliver them, byte by byte.
+struct ModelLine {
+  std::string bytes;
+  bool high;
+};
+std::vector<ModelLine> model_lines(std::string_view src) {
+  std::vector<ModelLine> lines;
+  ModelLine cur{"", false};
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    const char ch = src[i];
+    if (ch == '\x1A') break;
+    if (ch == '\r' || ch == '\n') {
+      lines.push_back(cur);
+      cur = {"", false};
+      if (ch == '\r' && i + 1 < src.size() && src[i + 1] == '\n') ++i;
+      continue;
+    }
+    cur.bytes += ch;
+    cur.high |= static_cast<unsigned char>(ch) >= 128;
+  }
+  if (!cur.bytes.empty()) lines.push_back(cur);
+  return lines;
+}
+
+TEST(LineReader, AgreesWithAByteByByteModel) {
+  // Lines of every length, short ones most, some longer than a block of
+  // the reader and one longer than its read buffer, with bytes from 128 up
+  // here and there, in a source of several read buffers; once ending at
+  // the end of the bytes, once at a Ctrl-Z.
+  std::mt19937 rng(7);
+  const std::string_view bytes = "ab \t;'\xE4\x80\xFF";
+  const std::string_view ends[] = {"\r\n", "\n", "\r", "\r\n"};
+  std::string src;
+  while (src.size() < 700000) {
+    const std::size_t r = rng() % 100;
+    const std::size_t len = r < 60 ? rng() % 40 : r < 95 ? rng() % 200 : r < 99 ? 64 + rng() % 3 : 5000 + rng() % 300000;
+    const bool high = rng() % 3 == 0;
+    for (std::size_t k = 0; k < len; ++k) src += bytes[rng() % (high ? bytes.size() : 5)];
+    src += ends[rng() % 4];
+  }
+  for (const std::string& source : {src, src.substr(0, 650001) + "\x1A" + "after"}) {
+    const std::vector<ModelLine> want = model_lines(source);
+    std::istringstream in(source);
+    LineReader reader(&in);
+    std::string_view line;
+    std::size_t n = 0;
+    while (reader.next(line)) {
+      ASSERT_LT(n, want.size());
+      ASSERT_EQ(line, want[n].bytes) << "line " << n + 1;
+      ASSERT_EQ(reader.high_bytes(), want[n].high) << "line " << n + 1;
+      ++n;
+      ASSERT_EQ(reader.line_count(), n);
+    }
+    EXPECT_EQ(n, want.size());
+  }
 }
 
 // Random lines of words of 1 to 70 characters, in upper and lower case,
