@@ -76,7 +76,7 @@ void translate_answer(Context& c) {
   skip_empty_lines(c);
   if (token_text(c, 1) != "besch") {  // no answer text: the line is the next declaration
     report(c, WARN_ANSWER_DROPPED, head, name);
-    c.scanner.repeat_line = true;
+    line_ends_declaration(c);
     return;
   }
   translate_token_text(c, false, 2);

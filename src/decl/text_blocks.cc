@@ -6,6 +6,7 @@
 #include "code/code.h"
 #include "context.h"
 #include "decl/decl.h"
+#include "decl/declaration.h"
 #include "output/chunks.h"
 #include "output/outfile.h"
 #include "scanner/scanner.h"
@@ -41,7 +42,7 @@ void translate_text_block(Context& c) {
     prefix += ": ";
     emit_chunk(c, out, 1, 1, prefix, 1);
   }
-  c.scanner.repeat_line = true;
+  line_ends_declaration(c);
   out.line("    }");
   out.line("}");
   out.end_line();
