@@ -466,7 +466,10 @@ void translate_object(Context& c) {
   const bool is_class = token_text(c, 1) == "objklasse";
   d.word = token_text(c, 1) == "deko" ? "Deko" : is_class ? "Klasse" : "Objekt";
   if (is_class) register_name(c, token_text(c, 2), d.name, KIND_CLASS);
-  if (token_count(c) > 2 && token_text(c, 3) == "(") d.word = translate_name(c, token_text(c, 4));
+  if (token_count(c) > 2 && token_text(c, 3) == "(") {
+    note_use(c, USE_CLASS, token_pos(c, 4), token_text(c, 4));
+    d.word = translate_name(c, token_text(c, 4));
+  }
 
   read_properties(
       c,

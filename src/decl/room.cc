@@ -184,7 +184,10 @@ void translate_room(Context& c) {
   RoomDecl d;
   c.chunks.chunk_pos = 1;
   d.name = translate_name(c, token_text(c, 2));
-  if (token_count(c) > 2 && token_text(c, 3) == "(") d.header = translate_name(c, token_text(c, 4));
+  if (token_count(c) > 2 && token_text(c, 3) == "(") {
+    note_use(c, USE_CLASS, token_pos(c, 4), token_text(c, 4));
+    d.header = translate_name(c, token_text(c, 4));
+  }
   if (token_text(c, 1) == "raumklasse") {
     d.base = d.header;
     d.header = "Klasse";

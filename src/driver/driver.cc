@@ -180,16 +180,6 @@ void drop_line(Context& c) {
   report_dropped_line(c, hint, property);
 }
 
-// The head of a declaration names what it declares, and for objects and
-// rooms perhaps the class in parentheses that they belong to.
-void note_head(Context& c, std::string_view keyword) {
-  if (keyword.front() == '#') return;  // a switch, or the end
-  note_declaration(c, keyword, token_text(c, 2));
-  const bool with_class = keyword == "obj" || keyword == "deko" || keyword == "objklasse" ||
-                          keyword == "raum" || keyword == "raumklasse";
-  if (with_class && token_text(c, 3) == "(") note_use(c, USE_CLASS, token_pos(c, 4), token_text(c, 4));
-}
-
 void dispatch_declaration(Context& c) {
   const Token& t = token(c, 1);
   const Keyword* k = t.kind == TOKEN_WORD ? find_keyword(t.text) : nullptr;
@@ -197,7 +187,9 @@ void dispatch_declaration(Context& c) {
     if (reporting(c)) drop_line(c);
     return;
   }
-  if (reporting(c)) note_head(c, k->word);
+  // The head of a declaration names what it declares; a switch or the end
+  // declares nothing.
+  if (reporting(c) && k->word.front() != '#') note_declaration(c, k->word, token_text(c, 2));
   k->action(c);
 }
 
