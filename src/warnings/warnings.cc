@@ -119,6 +119,8 @@ std::string count_of(std::size_t n, std::string_view one, std::string_view many)
 void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
   Warnings& w = c.warnings;
   if (!w.on) return;
+  ++w.counted[kind];
+  if (w.findings.size() >= FINDINGS_LISTED) return;
   Finding f{kind, pos, std::string(detail), std::string(hint), {}};
   if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
   w.findings.push_back(std::move(f));
@@ -201,15 +203,19 @@ void finish_warnings(Context& c) {
   if (!w.on) return;
   for (const Warnings::Use& u : w.uses) {
     if (w.declared.count(u.name) != 0 || lookup_kind(c, u.name) != KIND_NONE) continue;
-    w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}});
+    ++w.counted[WARN_UNDECLARED];
+    if (w.findings.size() < FINDINGS_LISTED)
+      w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}});
   }
   w.uses.clear();
   w.first_use.clear();
 }
 
 std::size_t warning_count(const Warnings& w) {
-  return static_cast<std::size_t>(
-      std::count_if(w.findings.begin(), w.findings.end(), [](const Finding& f) { return !is_note(f.kind); }));
+  std::size_t n = 0;
+  for (int k = 0; k < WARN_KIND_COUNT; ++k)
+    if (!is_note(static_cast<WarningKind>(k))) n += w.counted[k];
+  return n;
 }
 
 std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name) {
@@ -223,7 +229,6 @@ std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_
   std::stable_sort(order.begin(), order.end(), [&](const Finding* a, const Finding* b) { return key(a) < key(b); });
 
   std::vector<std::string> lines;
-  std::array<std::size_t, WARN_KIND_COUNT> per_kind{};
   for (const Finding* f : order) {
     std::string line(file_name);
     line += ':';
@@ -238,12 +243,15 @@ std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_
     line += is_note(f->kind) ? " Hinweis: " : " Warnung: ";
     line += message(*f);
     lines.push_back(std::move(line));
-    ++per_kind[f->kind];
   }
 
-  const std::size_t notes = per_kind[WARN_UNDECLARED], warnings = w.findings.size() - notes;
+  const std::size_t* per_kind = w.counted;
+  const std::size_t notes = per_kind[WARN_UNDECLARED], warnings = warning_count(w);
+  if (notes + warnings > w.findings.size())
+    lines.push_back("quv: nur die ersten " + std::to_string(w.findings.size()) +
+                    " Meldungen sind einzeln aufgeführt");
   std::string summary = "quv: ";
-  if (w.findings.empty()) {
+  if (notes + warnings == 0) {
     summary += "keine Warnungen";
   } else {
     summary += warnings == 0 ? std::string("keine Warnungen") : count_of(warnings, "Warnung", "Warnungen");

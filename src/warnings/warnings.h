@@ -64,10 +64,17 @@ struct Finding {
   std::string within;  // the declaration a property line ended: keyword, blank, name
 };
 
+// The findings listed one by one: the first ones reported up to this
+// number. Every finding is still counted in the summary. A source of
+// nothing but bad bytes would otherwise keep a finding for each byte, some
+// hundred bytes of memory for every byte read.
+constexpr std::size_t FINDINGS_LISTED = 10000;
+
 // The findings of one translation, part of the context.
 struct Warnings {
   bool on = false;
-  std::vector<Finding> findings;
+  std::vector<Finding> findings;  // at most FINDINGS_LISTED
+  std::size_t counted[WARN_KIND_COUNT] = {};  // every finding reported, by kind
   std::string declaration;  // keyword and name of the declaration being read
   bool encoding_hinted = false;  // the hint on the source's encoding was given
   // The line that last ended a declaration, with the property word it

@@ -162,6 +162,30 @@ TEST(Warnings, SummaryCountsEachKind) {
   }
 }
 
+// Only the first findings are listed, so that a source of nothing but bad
+// bytes does not keep one for each; the summary still counts them all,
+// the notes found at the end included, and so does --strict.
+TEST(Warnings, ListStopsAtItsLimitAndTheSummaryCountsOn) {
+  for (std::size_t bad : {FINDINGS_LISTED - 1, FINDINGS_LISTED + 5}) {
+    SCOPED_TRACE(bad);
+    const std::string source = std::string(bad, '?') + "\naktion a\nausf\ngehezu flur\nendeausf\n";
+    const MemoryResult r = translate_in_memory(source, "spiel", false, true);
+    const std::size_t listed = std::min(bad + 1, FINDINGS_LISTED);
+    std::size_t lines = 0;
+    for (char ch : r.warnings) lines += ch == '\n';
+    const bool cut = bad + 1 > FINDINGS_LISTED;
+    EXPECT_EQ(lines, listed + 1 + cut);
+    EXPECT_EQ(r.warning_count, bad);
+    std::string tail = "quv: " + std::to_string(bad) + " Warnungen, 1 Hinweis (Zeichen übergangen " +
+                       std::to_string(bad) + ", nicht deklariert 1)\n";
+    if (cut) tail = "quv: nur die ersten 10000 Meldungen sind einzeln aufgeführt\n" + tail;
+    ASSERT_GE(r.warnings.size(), tail.size());
+    EXPECT_EQ(r.warnings.substr(r.warnings.size() - tail.size()), tail);
+    // The note is listed while there is room for it.
+    EXPECT_EQ(r.warnings.find("Hinweis: ") != std::string::npos, !cut);
+  }
+}
+
 // Reporting changes nothing of the translation.
 TEST(Warnings, TheTranslationStaysTheSame) {
   const std::string_view source =
