@@ -2,6 +2,9 @@
 // buffer and both output files readable as strings. Nothing touches the disk.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -59,6 +62,21 @@ inline std::string positions(Context& c, int first = 1, int last = -1) {
     s.append("@").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
   }
   return s;
+}
+
+// The bytes of a file; empty if it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Whether QUV_UPDATE=1 asks the golden tests to rewrite their expected files
+// instead of comparing with them.
+inline bool update_mode() {
+  const char* u = std::getenv("QUV_UPDATE");
+  return u != nullptr && std::string(u) == "1";
 }
 
 // Joins lines with CR LF after each, as output files hold them.

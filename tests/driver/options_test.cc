@@ -16,6 +16,13 @@ struct Parsed {
   std::optional<std::string> name;
 };
 
+// The arguments as "[a][b]", for the messages of a failed case.
+std::string shown(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += "[" + a + "]";
+  return s;
+}
+
 Parsed parse(const std::vector<std::string>& args) {
   Options o;
   const bool ok = parse_options(args, o);
@@ -52,9 +59,7 @@ TEST(Options, Accepted) {
       {{"-o", "neu", "--", "--spiel"}, false, false, "neu", "--spiel"},
   };
   for (const Case& k : cases) {
-    std::string shown;
-    for (const std::string& a : k.args) shown += "[" + a + "]";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown(k.args));
     Parsed p = parse(k.args);
     EXPECT_TRUE(p.ok);
     EXPECT_EQ(p.help, k.help);
@@ -80,11 +85,7 @@ TEST(Options, Refused) {
       {"--output-dir="},           // an empty folder name
       {"-o", ""},
   };
-  for (const auto& args : cases) {
-    std::string shown;
-    for (const std::string& a : args) shown += "[" + a + "]";
-    EXPECT_FALSE(parse(args).ok) << shown;
-  }
+  for (const auto& args : cases) EXPECT_FALSE(parse(args).ok) << shown(args);
 }
 
 // The reporting options: the file of --warnings only in the attached forms,
@@ -109,9 +110,7 @@ TEST(Options, Reporting) {
       {{"--check=ja", "spiel"}, false, false, "", false, false, std::nullopt},
   };
   for (const Case& k : cases) {
-    std::string shown;
-    for (const std::string& a : k.args) shown += "[" + a + "]";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown(k.args));
     Options o;
     ASSERT_EQ(parse_options(k.args, o), k.ok);
     if (!k.ok) continue;
@@ -138,13 +137,12 @@ TEST(Options, Encoding) {
       {{"--encoding"}, std::nullopt},
   };
   for (const Case& k : cases) {
-    std::string shown;
-    for (const std::string& a : k.args) shown += "[" + a + "]";
+    SCOPED_TRACE(shown(k.args));
     Options o;
     const bool ok = parse_options(k.args, o);
-    EXPECT_EQ(ok, k.encoding.has_value()) << shown;
+    EXPECT_EQ(ok, k.encoding.has_value());
     if (ok) {
-      EXPECT_EQ(o.encoding, *k.encoding) << shown;
+      EXPECT_EQ(o.encoding, *k.encoding);
     }
   }
 }

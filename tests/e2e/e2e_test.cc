@@ -23,23 +23,14 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "support.h"
 
 namespace quv {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool update_mode() {
-  const char* u = std::getenv("QUV_UPDATE");
-  return u != nullptr && std::string(u) == "1";
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_file;
+using test::update_mode;
 
 void write_file(const fs::path& p, const std::string& data) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -17,26 +17,17 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "support.h"
 
 namespace quv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
+using test::update_mode;
 
 const fs::path E2E_DIR = QUV_E2E_DIR;
 const fs::path ENCODINGS_DIR = E2E_DIR / "encodings";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool update_mode() {
-  const char* u = std::getenv("QUV_UPDATE");
-  return u != nullptr && std::string(u) == "1";
-}
 
 TEST(Encodings, OneGameInLatin1Utf8AndUtf8WithBom) {
   // The Latin-1 file is a fixture of its own, with these expected files.

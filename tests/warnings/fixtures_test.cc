@@ -11,22 +11,16 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "support.h"
 
 namespace quv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_file;
 
 TEST(WarningFixtures, EachFaultIsReportedWhereItIs) {
   const fs::path dir = fs::path(QUV_E2E_DIR) / "warnings";
-  const char* update = std::getenv("QUV_UPDATE");
   bool any = false;
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() != ".adv") continue;
@@ -34,7 +28,7 @@ TEST(WarningFixtures, EachFaultIsReportedWhereItIs) {
     any = true;
     const MemoryResult r = translate_in_memory(read_file(e.path()), e.path().stem().string(), false, true);
     const fs::path expected = fs::path(e.path()).replace_extension(".warnings");
-    if (update != nullptr && std::string(update) == "1") {
+    if (test::update_mode()) {
       std::ofstream(expected, std::ios::binary | std::ios::trunc) << r.warnings;
       continue;
     }
