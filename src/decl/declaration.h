@@ -9,7 +9,8 @@
 //   - chunk_starts, the chunk start of each property by number, 0 while the
 //     property is absent (index 0 is never a property);
 //   - a read half, read_properties with the declaration's own line reader;
-//   - a write half, which only reads the chunks and what was collected.
+//   - a write half, which writes the chunks and what else was collected in
+//     the target's order, reading no more lines.
 #pragma once
 
 #include <string_view>
