@@ -365,6 +365,12 @@ struct LineScan {
     return true;
   }
 
+  // What one step of word_run stores at most: a block of 16 plain
+  // characters, or one spelled-out umlaut, and a block store's overrun.
+  static constexpr std::size_t WORD_STEP_ROOM = 32 + LINE_PADDING;
+  // The room to make for the words of n more bytes of a line: twice them,
+  // the most that words take once spelled out, up to a bound.
+  static std::size_t word_room(std::size_t n) { return 2 * std::min<std::size_t>(n, 4096) + 2 * WORD_STEP_ROOM; }
   void reserve_words(std::size_t n) {
     if (words.bytes.size() - words.used < n) [[unlikely]] grow_words(n);
   }
@@ -447,13 +453,22 @@ std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::si
 [[gnu::always_inline]] inline std::size_t LineScan::word_run(const unsigned char* u, std::size_t i, std::size_t n) {
   if (!is_identifier(prev)) word_open = new_token(TOKEN_WORD, i, {});
   if (!word_open) [[unlikely]] return dropped_word_run(u, i, n);
-  // tokenize made room for twice the line's bytes, the most that its words
-  // can take once spelled out, and for one block store beyond.
+  // Each step below stores at most WORD_STEP_ROOM bytes at d. The room for
+  // words grows as a word needs it, not by the length of the line: a line
+  // of a hundred megabytes, mostly comment, needs no room for its comment.
   Token& t = s.line.slot[j];
-  char* const start = words.bytes.data() + words.used;
+  char* start = words.bytes.data() + words.used;
   char* d = start;
+  char* room_end = words.bytes.data() + words.bytes.size() - WORD_STEP_ROOM;
   std::size_t e = i;
   for (;;) {
+    if (d > room_end) [[unlikely]] {
+      const std::size_t stored = static_cast<std::size_t>(d - start);
+      grow_words(stored + word_room(n - e));
+      start = words.bytes.data() + words.used;
+      d = start + stored;
+      room_end = words.bytes.data() + words.bytes.size() - WORD_STEP_ROOM;
+    }
     // Plain characters 16 at a time: the line is padded, and the room for
     // words covers the store.
 #if defined(__SSE2__)
@@ -465,11 +480,13 @@ std::size_t LineScan::comment_run(const unsigned char* u, std::size_t i, std::si
     }
 #else
     {
+      const std::size_t stop = std::min(n, e + 16);
       unsigned char v;
-      while (e < n && (v = SCAN_WORD_BYTE.of[u[e]]) > 1) {
+      while (e < stop && (v = SCAN_WORD_BYTE.of[u[e]]) > 1) {
         *d++ = static_cast<char>(v);
         ++e;
       }
+      if (e == stop && e < n) continue;
     }
 #endif
     if (e == n || SCAN_WORD_BYTE.of[u[e]] != 1) break;
@@ -506,7 +523,7 @@ void LineScan::tokenize(std::string_view line) {
   const unsigned char* const u = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   if (n == 0) return;
-  reserve_words(2 * n + LINE_PADDING);
+  reserve_words(word_room(n));
   place_line();
   std::size_t i = 0;
   if (in_text) {

@@ -239,5 +239,25 @@ TEST(Scanner, LongLinesAreReadWhole) {
   EXPECT_EQ(token_text(*tc, 2), "x");
 }
 
+// The room for words grows while a word is stored, past several times the
+// first room made for a line: long words (plain, and spelled out to twice
+// their length) keep every byte, and so do the words stored before them.
+TEST(Scanner, LongWordsGrowTheirRoomAsTheyAreStored) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::string plain = repeat("Abc_9", 9000), umlauts = repeat("\xE4\xDFx", 7000);
+  const std::string plain_word = repeat("abc_9", 9000), umlaut_word = repeat("aessx", 7000);
+  TestContext tc("kurz " + plain + " " + umlauts + " /* " + std::string(50000, 'k') + " */ " + umlauts + "\r\n");
+  scan_line(*tc);
+  ASSERT_EQ(token_count(*tc), 4);
+  EXPECT_EQ(token_text(*tc, 1), "kurz");
+  EXPECT_EQ(token_text(*tc, 2), plain_word);
+  EXPECT_EQ(token_text(*tc, 3), umlaut_word);
+  EXPECT_EQ(token_text(*tc, 4), umlaut_word);
+}
+
 }  // namespace
 }  // namespace quv
