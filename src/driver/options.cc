@@ -52,7 +52,7 @@ constexpr OptionSpec OPT_TABLE[] = {
      }},
     {"strict", 0, OPTION_FLAG, "", "wie --warnings, Rückgabewert 3 bei Warnungen",
      [](Options& o, std::optional<std::string_view>) { return o.strict = true; }},
-    {"check", 0, OPTION_FLAG, "", "nur prüfen, keine Datei schreiben; Rückgabewert 0 oder 3",
+    {"check", 0, OPTION_FLAG, "", "nur prüfen, keine Übersetzung schreiben; Rückgabewert 0 oder 3",
      [](Options& o, std::optional<std::string_view>) { return o.check = true; }},
     {"encoding", 0, OPTION_VALUE, "KODIERUNG",
      "Quelltext als latin1, dos, utf8 oder auto (Vorgabe) lesen",

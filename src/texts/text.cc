@@ -32,7 +32,7 @@ struct Digraph {
   uint8_t code;
 };
 
-constexpr Digraph DigraphTable[91] = {
+constexpr Digraph TEXT_DIGRAPHS[91] = {
     {"C,", 199},  {"u\"", 252}, {"e.", 233},      {"a^", 226},  {"a\"", 228},  // Ç ü é â ä
     {"a`", 224},  {"ao", 229},  {"c,", 231},      {"e^", 234},  {"e\"", 235},  // à å ç ê ë
     {"e`", 232},  {"i\"", 239}, {"iø"_l1, 238},   {"i ", 236},  {"A\"", 196},  // è ï î ì Ä
@@ -64,7 +64,7 @@ struct EscapeCode {
   std::string_view alone;
 };
 
-constexpr EscapeCode EscapeCodes[] = {
+constexpr EscapeCode TEXT_ESCAPE_CODES[] = {
     {'#', "\\p", "\\p"},  // paragraph
     {'x', "\\n", "\\n"},  // line break
     {':', "  - ", "  - "},  // list item
@@ -92,7 +92,7 @@ struct ReplacementWord {
   bool complete;
 };
 
-constexpr ReplacementWord ReplacementWords[] = {
+constexpr ReplacementWord TEXT_REPLACEMENT_WORDS[] = {
     {"ist", "v_ist", false},
     {"hat", "v_hat", false},
     {"wird", "v_wird", false},
@@ -107,13 +107,13 @@ constexpr ReplacementWord ReplacementWords[] = {
 
 // The bytes that end a run of plain text: codes, insertions and the bytes
 // that the target writes differently.
-constexpr auto SpecialBytes = [] {
+constexpr auto TEXT_SPECIAL_BYTES = [] {
   std::array<bool, 256> t{};
   for (unsigned char b : std::string_view("/[%^~{}\"]")) t[b] = true;
   return t;
 }();
 
-bool is_special(char b) { return SpecialBytes[static_cast<unsigned char>(b)]; }
+bool is_special(char b) { return TEXT_SPECIAL_BYTES[static_cast<unsigned char>(b)]; }
 
 }  // namespace
 
@@ -183,7 +183,7 @@ struct ItemWriter {
     begin_call();
     append_text(c, s);
   }
-  // A replacement from EscapeCodes: a call, or text inside a string item.
+  // A replacement from TEXT_ESCAPE_CODES: a call, or text inside a string item.
   void replacement(std::string_view s) {
     if (!s.empty() && is_ascii_letter(s[0])) call(s);
     else string_text(s);
@@ -191,7 +191,7 @@ struct ItemWriter {
 };
 
 const EscapeCode* find_escape(unsigned char code) {
-  for (const EscapeCode& e : EscapeCodes)
+  for (const EscapeCode& e : TEXT_ESCAPE_CODES)
     if (static_cast<unsigned char>(e.code) == code) return &e;
   return nullptr;
 }
@@ -246,7 +246,7 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
   }
   std::string_view head = t1;
   bool complete = false;  // a complete head takes no arguments
-  for (const ReplacementWord& r : ReplacementWords) {
+  for (const ReplacementWord& r : TEXT_REPLACEMENT_WORDS) {
     if (head == r.word) {
       head = r.target;
       complete = r.complete;
@@ -331,7 +331,7 @@ std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, uint3
 }  // namespace
 
 uint8_t digraph_char(unsigned char first, unsigned char second) {
-  for (const Digraph& d : DigraphTable) {
+  for (const Digraph& d : TEXT_DIGRAPHS) {
     unsigned char a = d.pair[0], b = d.pair[1];
     if ((a == first && b == second) || (a == second && b == first)) return d.code;
   }
