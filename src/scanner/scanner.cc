@@ -124,14 +124,15 @@ char* spell_out(char* d, unsigned char ch) {
 
 // Appends the text that an identifier character adds to a word: lower
 // case, umlauts and "ß" spelled out, so keywords compare as plain ASCII.
+// The identifier characters from 128 up are exactly the German letters.
 void normalize_char(std::string& word, unsigned char ch) {
-  switch (ch) {
-    case 196: case 228: word += "ae"; return;
-    case 214: case 246: word += "oe"; return;
-    case 220: case 252: word += "ue"; return;
-    case 223: word += "ss"; return;
-    default: word.push_back(SCAN_LOWER.of[ch]);
+  if (ch < 128) {
+    word.push_back(SCAN_LOWER.of[ch]);
+    return;
   }
+  char spelled[2];
+  spell_out(spelled, ch);
+  word.append(spelled, 2);
 }
 
 // The code page 850 bytes of the umlauts, which a source written under DOS
