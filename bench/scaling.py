@@ -2,7 +2,7 @@
 """Checks that odd but legal games cost time, memory and output in
 proportion to their size. Not a test; nothing here is run by CI.
 
-Usage:  bench/scaling.py [QUV_BINARY] [--probe NAME ...] [--scale K]
+Usage:  bench/scaling.py [QUV_BINARY] [--probe NAME ...] [--scale K] [--warnings]
 
 Each probe translates one game at a size n and at 4 n, in a temporary
 folder, and reports seconds (best of 3), peak memory and the size of the
@@ -20,6 +20,14 @@ Probes:
   verbs     one command with n separable verbs, each with a particle of its
             own (4,000 / 16,000)
   shared    one command with n separable verbs sharing 8 particles (4,000 / 16,000)
+and one probe for every other construct that can grow: tokens per line,
+line length, texts and insertions per line, nested insertions, names in
+the table, names that agree in their first 36 characters, classes,
+directions, exits, grammar lines, syntax elements, statements of a routine,
+conditions joined by "und"/"oder", labels, comments, joined lines, text
+block entries, footnotes, UTF-8 lines and "#dos" sections (see PROBES).
+--warnings translates with --warnings=warnings.txt and counts that file
+as output too.
 """
 
 import argparse
@@ -236,10 +244,11 @@ PROBES = {
 
 
 
-def run_once(quv, folder):
+def run_once(quv, folder, options=()):
     """Seconds and peak KiB of one translation of spiel.adv in folder."""
     peak_file = os.path.join(folder, "peak")
-    cmd = [GNU_TIME, "-f", "%M", "-o", peak_file, quv, "spiel"] if HAVE_GNU_TIME else [quv, "spiel"]
+    run = [quv, *options, "spiel"]
+    cmd = [GNU_TIME, "-f", "%M", "-o", peak_file, *run] if HAVE_GNU_TIME else run
     t0 = time.perf_counter()
     p = subprocess.Popen(cmd, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(p.pid, 0)
@@ -252,7 +261,7 @@ def run_once(quv, folder):
     return t, usage.ru_maxrss  # an upper bound: Python's pages included
 
 
-def measure(quv, lines, folder):
+def measure(quv, lines, folder, options=()):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "spiel.adv"), "wb") as f:
         text = "\r\n".join(lines) + "\r\n"
@@ -263,7 +272,7 @@ def measure(quv, lines, folder):
         f.write(data)
     best, peak = None, 0
     for _ in range(3):
-        t, kib = run_once(quv, folder)
+        t, kib = run_once(quv, folder, options)
         best = t if best is None else min(best, t)
         peak = max(peak, kib)
     size = sum(os.path.getsize(os.path.join(folder, f)) for f in ("spiel.kmr", "proto.kmi"))
@@ -276,6 +285,8 @@ def main():
     ap.add_argument("quv", nargs="?", default=os.path.join(ROOT, "build", "quv"))
     ap.add_argument("--probe", action="append", choices=sorted(PROBES))
     ap.add_argument("--scale", type=int, default=1)
+    ap.add_argument("--warnings", action="store_true",
+                    help="translate with --warnings=warnings.txt, which then counts as output")
     args = ap.parse_args()
     quv = os.path.abspath(args.quv)
     if not os.access(quv, os.X_OK):
@@ -288,7 +299,11 @@ def main():
             n *= args.scale
             rows = []
             for size in (n, 4 * n):
-                t, mib, kmr, src = measure(quv, make(size), os.path.join(tmp, f"{name}_{size}"))
+                folder = os.path.join(tmp, f"{name}_{size}")
+                options = ["--warnings=warnings.txt"] if args.warnings else []
+                t, mib, kmr, src = measure(quv, make(size), folder, options)
+                if args.warnings:
+                    kmr += os.path.getsize(os.path.join(folder, "warnings.txt"))
                 rows.append((t, mib, kmr))
                 print(f"{name:<9}{size:>8}{src / 1000:>11.1f}{t:>10.4f}{mib:>10.1f}{kmr / 1000:>10.1f}")
             (t1, m1, k1), (t4, m4, k4) = rows
