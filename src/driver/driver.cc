@@ -301,6 +301,15 @@ int run_program(const std::vector<std::string>& args) {
       c.scanner.choose_encoding(options.encoding);
       return finish(c, [&]() -> std::string { return source.bad() ? files.source : std::string(); });
     }
+    // An output file that is the source itself (a link to it) would be
+    // truncated before the game is read: the game lost, and "Fertig." said.
+    for (const std::string* out : {&files.main, &files.proto}) {
+      std::error_code ignored;
+      if (!std::filesystem::equivalent(files.source, *out, ignored)) continue;
+      say("Die Zieldatei " + *out + " ist zugleich die Quelldatei.");
+      console.flush();
+      return 1;
+    }
     if (!options.output_dir.empty()) {
       std::error_code ignored;  // a folder that cannot be made fails below
       std::filesystem::create_directories(options.output_dir, ignored);

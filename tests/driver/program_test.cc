@@ -319,6 +319,28 @@ TEST_F(Program, WarningsFileThatIsAFileOfTheRunIsRefused) {
   EXPECT_EQ(run("-o neu --warnings=spiel.kmr spiel"), 0);  // not the file written
 }
 
+// An output file that is a link to the source would be truncated before
+// the game is read: the run stops before any file is touched.
+TEST_F(Program, OutputFileThatIsTheSourceIsRefused) {
+  const std::string game = "raum halle\r\n";
+  put("spiel.adv", game);
+  fs::create_symlink("spiel.adv", dir_ / "spiel.kmr");
+  EXPECT_EQ(run("spiel"), 1);
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+                                   "Die Zieldatei spiel.kmr ist zugleich die Quelldatei.\r\n");
+  EXPECT_EQ(get("spiel.adv"), game);
+  EXPECT_FALSE(exists("proto.kmi"));
+
+  fs::remove(dir_ / "spiel.kmr");
+  fs::create_directories(dir_ / "neu");
+  fs::create_hard_link(dir_ / "spiel.adv", dir_ / "neu" / "proto.kmi");
+  EXPECT_EQ(run("-o neu spiel"), 1);
+  EXPECT_EQ(get("spiel.adv"), game);
+  EXPECT_FALSE(exists("neu/spiel.kmr"));
+  // --check writes neither file.
+  EXPECT_EQ(run("--check -o neu spiel"), 0);
+}
+
 TEST_F(Program, StrictExitsWithThreeOnlyWhenSomethingWasLost) {
   put("spiel.adv", "rum flur\r\n");
   EXPECT_EQ(run("--strict spiel"), 3);
