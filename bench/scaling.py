@@ -25,7 +25,8 @@ line length, texts and insertions per line, nested insertions, names in
 the table, names that agree in their first 36 characters, classes,
 directions, exits, grammar lines, syntax elements, statements of a routine,
 conditions joined by "und"/"oder", labels, comments, joined lines, text
-block entries, footnotes, UTF-8 lines and "#dos" sections (see PROBES).
+block entries, footnotes, UTF-8 lines, characters that Latin-1 lacks and "#dos" sections (see
+PROBES).
 --warnings translates with --warnings=warnings.txt and counts that file
 as output too.
 """
@@ -200,6 +201,11 @@ def game_utf8(n):
     return ["raum höhle", "name 'Höhle – dunkel …'"] + ["besch 'Straße „groß“ ’ € ✓'"] * n
 
 
+def game_replaced(n):
+    # one UTF-8 line of n characters that Latin-1 lacks, and one of bytes that are no UTF-8
+    return ["raum r", "name 'R' " + "✓" * n, "attr immer ! " + "\udcff" * n]
+
+
 def game_dos(n):
     src = []
     for i in range(n):
@@ -239,6 +245,7 @@ PROBES = {
     "footnotes": (game_footnotes, 20000),
     "utf8": (game_utf8, 20000),
     "dos": (game_dos, 10000),
+    "replaced": (game_replaced, 250000),
 }
 
 
@@ -268,7 +275,7 @@ def measure(quv, lines, folder, options=()):
         try:
             data = text.encode("latin-1")
         except UnicodeEncodeError:  # a probe of UTF-8 sources
-            data = text.encode("utf-8")
+            data = text.encode("utf-8", "surrogateescape")
         f.write(data)
     best, peak = None, 0
     for _ in range(3):

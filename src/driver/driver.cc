@@ -196,6 +196,7 @@ void dispatch_declaration(Context& c) {
 void translate(Context& c) {
   register_predefined_names(c);
   c.scanner.repeat_line = c.end_of_source = false;
+  c.scanner.note_decoding = c.warnings.on;
   for (std::string_view line : HEAD_LINES) c.main_out.line(line);
   while (!c.end_of_source) {
     scan_line(c);

@@ -154,13 +154,16 @@ bool is_utf8_line(std::string_view line) {
   return true;
 }
 
-std::size_t decode_utf8_line(std::string_view line, char* out, std::vector<Utf8Finding>* findings) {
+std::size_t decode_utf8_line(std::string_view line, char* out, std::vector<Utf8Finding>* findings,
+                             std::size_t limit, std::size_t (*beyond)[2]) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   std::size_t i = 0, w = 0;
   auto report = [&](Utf8FindingKind kind, std::size_t column, uint32_t length, char32_t cp) {
-    if (findings) {
+    if (findings && findings->size() < limit) {
       findings->push_back({kind, static_cast<uint32_t>(column + 1), static_cast<uint32_t>(i), length, cp});
+    } else if (findings && beyond) {
+      ++(*beyond)[kind];
     }
   };
   while (i < n) {

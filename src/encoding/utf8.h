@@ -56,9 +56,12 @@ inline constexpr char UTF8_REPLACEMENT = '?';
 //   - Any other character becomes UTF8_REPLACEMENT (UTF8_REPLACED).
 //   - Bytes that form no UTF-8 sequence stay as they are, read as Latin-1
 //     (UTF8_INVALID, one finding for each maximal ill-formed part).
-// Findings are appended to "*findings" when it is not null.
+// Findings are appended to "*findings" when it is not null, at most
+// "limit" of them; the ones beyond are counted in "*beyond" by kind, when
+// that is not null.
 std::size_t decode_utf8_line(std::string_view line, char* out,
-                             std::vector<Utf8Finding>* findings = nullptr);
+                             std::vector<Utf8Finding>* findings = nullptr,
+                             std::size_t limit = SIZE_MAX, std::size_t (*beyond)[2] = nullptr);
 
 // The plain Latin-1 form of a typographic character Latin-1 lacks, given as
 // its UTF-8 sequence, or an empty view if it has none. A plain form is

@@ -294,6 +294,11 @@ void report_decoding(Context& c) {
     }
   }
   c.scanner.decoding_notes_.clear();
+  // Beyond the list, still counted.
+  std::size_t (&unlisted)[2] = c.scanner.decoding_unlisted_;
+  c.warnings.counted[WARN_REPLACED_CHARACTER] += unlisted[UTF8_REPLACED];
+  c.warnings.counted[WARN_INVALID_UTF8] += unlisted[UTF8_INVALID];
+  unlisted[UTF8_REPLACED] = unlisted[UTF8_INVALID] = 0;
 }
 
 // One scan of a logical line: the flags and the slot index that live for
@@ -841,7 +846,12 @@ std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
 
 std::string_view Scanner::decode_utf8(std::string_view raw) {
   utf8_line_.resize(raw.size() + LINE_PADDING);
-  const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), &utf8_findings_);
+  // Noted only while findings are reported, and only as many as are
+  // listed: a long line of characters that Latin-1 lacks would otherwise
+  // keep some hundred bytes for each of them.
+  const std::size_t room = FINDINGS_LISTED - std::min(decoding_notes_.size(), FINDINGS_LISTED);
+  const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), note_decoding ? &utf8_findings_ : nullptr, room,
+                                         &decoding_unlisted_);
   static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
   for (const Utf8Finding& f : utf8_findings_) {
     DecodingNote& note = decoding_notes_.emplace_back();
@@ -922,7 +932,8 @@ void scan_line(Context& c) {
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;
   scan.run();
-  if (!s.decoding_notes_.empty()) [[unlikely]] report_decoding(c);
+  if (!s.decoding_notes_.empty() || s.decoding_unlisted_[0] + s.decoding_unlisted_[1] != 0) [[unlikely]]
+    report_decoding(c);
 }
 
 void scan_nested(Context& c, std::string_view text) {

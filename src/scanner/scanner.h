@@ -139,6 +139,7 @@ class Scanner {
   SourceEncoding iso_encoding = SourceEncoding::AUTO;
   bool repeat_line = false;     // the next scan_line returns the same tokens
   bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
+  bool note_decoding = false;   // what decoding UTF-8 lines meets is noted for the findings
 
   // The physical line on which the current logical line starts; 0 for the
   // end-of-file "#end".
@@ -225,6 +226,7 @@ class Scanner {
     std::string detail;
   };
   std::vector<DecodingNote> decoding_notes_;
+  std::size_t decoding_unlisted_[2] = {};  // the ones beyond the list, by Utf8FindingKind
   std::vector<Utf8Finding> utf8_findings_;  // what decoding one line met
 };
 

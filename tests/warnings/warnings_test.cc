@@ -186,6 +186,22 @@ TEST(Warnings, ListStopsAtItsLimitAndTheSummaryCountsOn) {
   }
 }
 
+// The same for what decoding a UTF-8 line meets: noted up to the limit of
+// the list, counted beyond it, within one line and across lines.
+TEST(Warnings, DecodingNotesStopAtTheLimitAndAreCounted) {
+  std::string check;  // U+2713, which Latin-1 lacks and which has no plain form
+  for (std::size_t i = 0; i < FINDINGS_LISTED + 3; ++i) check += "\xE2\x9C\x93";
+  const std::string source = "flagge a \xFF " + check + "\nflagge b \xFF\xFE\n";
+  const MemoryResult r = translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8);
+  const std::string n = std::to_string(FINDINGS_LISTED + 3);
+  EXPECT_NE(r.warnings.find("quv: nur die ersten 10000 Meldungen sind einzeln aufgeführt\n"), std::string::npos);
+  // Each "?" written for a character is a bad character too, and so is each byte that is no UTF-8.
+  EXPECT_NE(r.warnings.find("(Zeichen übergangen " + std::to_string(FINDINGS_LISTED + 6) + ", Zeichen ersetzt " + n +
+                            ", keine UTF-8-Folge 3)\n"),
+            std::string::npos);
+  EXPECT_EQ(r.main, translate_in_memory(source, "spiel", false, false, SourceEncoding::UTF8).main);
+}
+
 // Reporting changes nothing of the translation.
 TEST(Warnings, TheTranslationStaysTheSame) {
   const std::string_view source =
