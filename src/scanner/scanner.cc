@@ -932,6 +932,7 @@ void scan_line(Context& c) {
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;
   scan.run();
+  s.main_pool_end_ = s.pool.pos;
   if (!s.decoding_notes_.empty() || s.decoding_unlisted_[0] + s.decoding_unlisted_[1] != 0) [[unlikely]]
     report_decoding(c);
 }
@@ -951,6 +952,11 @@ void scan_nested(Context& c, std::string_view text) {
       if (t.kind == TOKEN_TEXT && t.offset <= at) scan.nested_pos = t.pos;
     }
   }
+  // The texts of one insertion follow the main line's texts; those of the
+  // insertion scanned before are no longer read, so their room is taken
+  // again. Kept one after the other, the insertions of one long text
+  // would fill the pool although the line's own texts fit it.
+  s.pool.pos = s.main_pool_end_;
   scan.seg = {text, 0, 0};
   scan.run();
 }

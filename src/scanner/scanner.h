@@ -213,6 +213,7 @@ class Scanner {
   uint32_t logical_line_ = 0;
   std::string decoded_;      // decode's output when it converts
   std::string padded_;       // a copy of a line that has no padding of its own
+  uint32_t main_pool_end_ = 0;  // where the main line's texts end in the pool
   WordBuffer words_;         // the words of the main line
   WordBuffer nested_words_;  // the words of the nested line
   std::string dropped_;      // the last word met beyond the slots

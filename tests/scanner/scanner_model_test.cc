@@ -83,12 +83,20 @@ class Model {
   uint32_t rest_line = 0, rest_column = 0, line_number = 0;
   bool at_end = false;
 
-  void scan_main() { scan(false, ""); }
-  void scan_nested(const std::string& text) { scan(true, text); }
+  void scan_main() {
+    scan(false, "");
+    main_end_ = pool.size();
+  }
+  // The texts of an insertion take the room of the insertion before.
+  void scan_nested(const std::string& text) {
+    pool.resize(main_end_);
+    scan(true, text);
+  }
 
  private:
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
+  std::size_t main_end_ = 0;
 
   // The next line and where it starts; true at the end of the file.
   bool read(std::string& line, uint32_t& number, uint32_t& column) {

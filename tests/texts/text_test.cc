@@ -132,6 +132,22 @@ TEST(Text, LongTextsAndInsertionsStayWhole) {
             "[b]\"" + words + "\", " + std::string("groß(der, "_l1) + a_name + "." + b_name + ");");
 }
 
+// The quoted texts of each insertion take the room of the insertion before
+// them: a line whose own texts fit the pool never fills it with those of
+// its insertions, however many there are.
+TEST(Text, InsertionsWithTextsDoNotFillThePool) {
+  std::string text, expected;
+  for (int i = 0; i < 520; ++i) text += "[a ''x'']";
+  TestContext t("string s '" + text + "'\n");
+  scan_line(*t);
+  ASSERT_GT(t->scanner.pool.pos + 520 * 2, 4096u);  // kept one after the other, they would not fit
+  t.reset_chunks();
+  EXPECT_NO_THROW(translate_text(*t, false, token(*t, 3).offset));
+  std::size_t calls = 0;
+  for (std::size_t at = 0; (at = t.chunk().find("a('...')", at)) != std::string::npos; ++at) ++calls;
+  EXPECT_EQ(calls, 520u);
+}
+
 TEST(Text, LeavesTheCallersLineAlone) {
   TestContext t("lampe . gewicht 'x [der tisch] y' 'z'\n");
   scan_line(*t);
