@@ -898,13 +898,13 @@ std::string_view Scanner::decode_dos(std::string_view raw) {
 }
 
 void TextPool::append(const char* p, std::size_t n) {
-  if (n >= TEXT_POOL_SIZE - pos) throw Abort{1, "Fehler: Speicherüberlauf"};
+  if (n >= limit - pos) throw Abort{1, "Fehler: Speicherüberlauf"};
   std::memcpy(bytes + pos, p, n);
   pos += static_cast<uint32_t>(n);
 }
 
 std::string_view TextPool::text_at(uint32_t offset) const {
-  if (offset >= TEXT_POOL_SIZE) return {};
+  if (offset >= 2 * TEXT_POOL_SIZE) return {};
   const char* p = bytes + offset;
   if (offset >= pos) return std::string_view(p, 0);
   const void* z = std::memchr(p, '\0', pos - offset);
@@ -931,6 +931,7 @@ void scan_line(Context& c) {
   s.pool.pos = 0;
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;
+  s.pool.limit = TEXT_POOL_SIZE;
   scan.run();
   s.main_pool_end_ = s.pool.pos;
   if (!s.decoding_notes_.empty() || s.decoding_unlisted_[0] + s.decoding_unlisted_[1] != 0) [[unlikely]]
@@ -957,8 +958,10 @@ void scan_nested(Context& c, std::string_view text) {
   // again. Kept one after the other, the insertions of one long text
   // would fill the pool although the line's own texts fit it.
   s.pool.pos = s.main_pool_end_;
+  s.pool.limit = 2 * TEXT_POOL_SIZE;
   scan.seg = {text, 0, 0};
   scan.run();
+  s.pool.limit = TEXT_POOL_SIZE;
 }
 
 }  // namespace quv

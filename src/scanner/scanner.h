@@ -73,9 +73,14 @@ struct TokenLine {
 
 // The contents of the quoted texts of the current main line (and of the
 // nested scans made on it), each ended by a byte 0, one after the other.
+// A main scan may fill TEXT_POOL_SIZE bytes. The texts of an insertion
+// follow, in a second TEXT_POOL_SIZE bytes: an insertion is part of a text
+// of the main line, so its texts always fit there, and a nested scan never
+// ends the run in the middle of a line already begun in the output.
 struct TextPool {
-  char bytes[TEXT_POOL_SIZE] = {};
-  uint32_t pos = 0;  // the next free byte
+  char bytes[2 * TEXT_POOL_SIZE] = {};
+  uint32_t pos = 0;                 // the next free byte
+  uint32_t limit = TEXT_POOL_SIZE;  // storing the byte at limit - 1 overflows
 
   // Stores n bytes; throws Abort with the overflow report once the pool
   // would hold its 4096th byte.

@@ -87,16 +87,20 @@ class Model {
     scan(false, "");
     main_end_ = pool.size();
   }
-  // The texts of an insertion take the room of the insertion before.
+  // The texts of an insertion take the room of the insertion before, in a
+  // second pool's worth of room.
   void scan_nested(const std::string& text) {
     pool.resize(main_end_);
+    limit_ = 2 * TEXT_POOL_SIZE;
     scan(true, text);
+    limit_ = TEXT_POOL_SIZE;
   }
 
  private:
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
   std::size_t main_end_ = 0;
+  std::size_t limit_ = TEXT_POOL_SIZE;
 
   // The next line and where it starts; true at the end of the file.
   bool read(std::string& line, uint32_t& number, uint32_t& column) {
@@ -121,7 +125,7 @@ class Model {
 
   void store(unsigned char b) {
     pool += static_cast<char>(b);
-    if (pool.size() == TEXT_POOL_SIZE) throw ModelOverflow{};
+    if (pool.size() == limit_) throw ModelOverflow{};
   }
 
   void scan(bool is_nested, const std::string& text) {

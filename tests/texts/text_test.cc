@@ -148,6 +148,17 @@ TEST(Text, InsertionsWithTextsDoNotFillThePool) {
   EXPECT_EQ(calls, 520u);
 }
 
+// An insertion's text has room of its own: a main line whose texts fit
+// the pool is translated whole, however little room they leave.
+TEST(Text, InsertionTextAfterAFullPoolFits) {
+  const std::string text = std::string(3800, 'a') + "[a ''" + std::string(200, 'b') + "'']";
+  TestContext t("string s '" + text + "'\n");
+  scan_line(*t);
+  t.reset_chunks();
+  EXPECT_NO_THROW(translate_text(*t, false, token(*t, 3).offset));
+  EXPECT_NE(t.chunk().find("a('...')"), std::string::npos);
+}
+
 TEST(Text, LeavesTheCallersLineAlone) {
   TestContext t("lampe . gewicht 'x [der tisch] y' 'z'\n");
   scan_line(*t);
