@@ -27,7 +27,7 @@ enum OptionArity { OPTION_FLAG, OPTION_VALUE, OPTION_OPTIONAL_VALUE };
 // optional value that was not given. Returns false to refuse the value.
 using OptionApply = bool (*)(Options&, std::optional<std::string_view> value);
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view long_name;   // without the leading "--"
   char short_name;              // 0: long form only
   OptionArity arity;
@@ -37,7 +37,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-constexpr OptionSpec OPT_TABLE[] = {
+constexpr OptionRow OPT_TABLE[] = {
     {"output-dir", 'o', OPTION_VALUE, "ORDNER", "NAME.kmr und proto.kmi in ORDNER schreiben (wird angelegt)",
      [](Options& o, std::optional<std::string_view> v) {
        o.output_dir = *v;
@@ -67,15 +67,15 @@ constexpr OptionSpec OPT_TABLE[] = {
      [](Options& o, std::optional<std::string_view>) { return o.version = true; }},
 };
 
-const OptionSpec* find_long(std::string_view name) {
-  for (const OptionSpec& s : OPT_TABLE) {
+const OptionRow* find_long(std::string_view name) {
+  for (const OptionRow& s : OPT_TABLE) {
     if (s.long_name == name) return &s;
   }
   return nullptr;
 }
 
-const OptionSpec* find_short(char name) {
-  for (const OptionSpec& s : OPT_TABLE) {
+const OptionRow* find_short(char name) {
+  for (const OptionRow& s : OPT_TABLE) {
     if (s.short_name != 0 && s.short_name == name) return &s;
   }
   return nullptr;
@@ -100,35 +100,35 @@ bool parse_options(const std::vector<std::string>& args, Options& out) {
     if (arg[1] == '-') {
       const std::string_view body = std::string_view(arg).substr(2);
       const std::size_t eq = body.find('=');
-      const OptionSpec* spec = find_long(body.substr(0, eq));
-      if (spec == nullptr) return false;
+      const OptionRow* row = find_long(body.substr(0, eq));
+      if (row == nullptr) return false;
       std::optional<std::string_view> value;
       if (eq != std::string_view::npos) {
-        if (spec->arity == OPTION_FLAG) return false;
+        if (row->arity == OPTION_FLAG) return false;
         value = body.substr(eq + 1);
-      } else if (spec->arity == OPTION_VALUE) {
+      } else if (row->arity == OPTION_VALUE) {
         if (i + 1 == args.size()) return false;
         value = args[++i];
       }
-      if (!spec->apply(out, value)) return false;
+      if (!row->apply(out, value)) return false;
       continue;
     }
     // One or more short options; the first that takes a value takes the
     // rest of the argument, or the next argument.
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = find_short(arg[k]);
-      if (spec == nullptr) return false;
+      const OptionRow* row = find_short(arg[k]);
+      if (row == nullptr) return false;
       std::optional<std::string_view> value;
-      if (spec->arity != OPTION_FLAG) {
+      if (row->arity != OPTION_FLAG) {
         if (k + 1 < arg.size()) {
           value = std::string_view(arg).substr(k + 1);
-        } else if (spec->arity == OPTION_VALUE) {
+        } else if (row->arity == OPTION_VALUE) {
           if (i + 1 == args.size()) return false;
           value = args[++i];
         }
         k = arg.size();
       }
-      if (!spec->apply(out, value)) return false;
+      if (!row->apply(out, value)) return false;
     }
   }
   return true;
@@ -137,7 +137,7 @@ bool parse_options(const std::vector<std::string>& args, Options& out) {
 std::vector<std::string> option_help_lines() {
   std::vector<std::string> forms;
   std::size_t width = 0;
-  for (const OptionSpec& s : OPT_TABLE) {
+  for (const OptionRow& s : OPT_TABLE) {
     std::string f;
     if (s.short_name != 0) {
       f.append("-").append(1, s.short_name).append(", ");
