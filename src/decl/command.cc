@@ -48,8 +48,7 @@ constexpr CommandProperty CMD_PROPERTY_WORDS[] = {
     {"nachausf", CMD_AFTER, CommandLine::AFTER},
 };
 
-constexpr KeywordIndex CMD_INDEX(CMD_PROPERTY_WORDS,
-                                     [](const CommandProperty& p) { return p.word; });
+constexpr KeywordIndex CMD_INDEX(CMD_PROPERTY_WORDS, [](const CommandProperty& p) { return p.word; });
 
 // Codes of the verb list: a verb form, and a particle of the verb form
 // entered right after it.

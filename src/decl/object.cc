@@ -96,8 +96,7 @@ constexpr ObjectPropertyWord OBJ_PROPERTY_WORDS[] = {
     {"var", OBJ_NO_CHUNK, ObjectLine::VARIABLE},
 };
 
-constexpr KeywordIndex OBJ_INDEX(OBJ_PROPERTY_WORDS,
-                                    [](const ObjectPropertyWord& p) { return p.word; });
+constexpr KeywordIndex OBJ_INDEX(OBJ_PROPERTY_WORDS, [](const ObjectPropertyWord& p) { return p.word; });
 
 constexpr int MAX_VARS = 8;
 // Every prefix is combined with every noun, so a list of thousands of each
