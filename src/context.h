@@ -19,8 +19,9 @@ struct Context {
   // "source", "main", "proto" and "console" must remain live while the
   // context is in use. "console_utf8" writes messages in UTF-8 instead of
   // code page 437.
+  // "source_start" is where the source stream stands in the source.
   Context(std::istream& source, std::ostream& main, std::ostream& proto,
-          std::ostream& console, bool console_utf8 = false);
+          std::ostream& console, bool console_utf8 = false, uint64_t source_start = 0);
 
   // Files.
   OutFile main_out;   // the .kmr file

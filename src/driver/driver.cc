@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +10,14 @@
 #include <iostream>
 #include <langinfo.h>
 #include <sstream>
+#include <thread>
 
 #include "context.h"
 #include "decl/decl.h"
 #include "driver/console.h"
 #include "driver/files.h"
 #include "driver/options.h"
+#include "parallel/parallel.h"
 #include "util/abort.h"
 #include "util/keyword_index.h"
 #include "util/latin1.h"
@@ -22,9 +25,9 @@
 namespace quv {
 
 Context::Context(std::istream& source_in, std::ostream& main, std::ostream& proto,
-                 std::ostream& console_out, bool utf8)
+                 std::ostream& console_out, bool utf8, uint64_t source_start)
     : main_out(&main), proto_out(&proto), console(&console_out), console_utf8(utf8),
-      scanner(&source_in) {}
+      scanner(&source_in, source_start) {}
 
 namespace {
 
@@ -108,9 +111,20 @@ using FailedFile = std::function<std::string()>;
 
 // Runs the translation after the files are open and ends it: "Fertig." on an
 // orderly end, the report of an Abort otherwise. Returns the exit code.
-int finish_translation(Context& c, const FailedFile& failed_file = {}) {
+// A large regular source is translated in pieces, on "jobs" threads.
+struct InPieces {
+  const SourceFile* source = nullptr;  // null: line after line
+  unsigned jobs = 1;
+  std::size_t piece_size = PIECE_SIZE;
+};
+
+int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {}) {
   try {
-    translate(c);
+    if (pieces.source != nullptr) {
+      translate_in_pieces(c, *pieces.source, pieces.jobs, pieces.piece_size);
+    } else {
+      translate(c);
+    }
     console_message(c, "Fertig.");
     console_message(c, "");
     c.console.flush();
@@ -193,22 +207,41 @@ void dispatch_declaration(Context& c) {
   k->action(c);
 }
 
-void translate(Context& c) {
+bool starts_declaration(std::string_view word) {
+  const Keyword* k = find_keyword(word);
+  return k != nullptr && k->word.front() != '#';
+}
+
+void begin_translation(Context& c) {
   register_predefined_names(c);
   c.scanner.repeat_line = c.end_of_source = false;
   c.scanner.note_decoding = c.warnings.on;
   for (std::string_view line : HEAD_LINES) c.main_out.line(line);
+}
+
+bool translate_until(Context& c, uint64_t stop) {
   while (!c.end_of_source) {
     scan_line(c);
+    const uint64_t at = c.scanner.line_offset();
+    if (at >= stop && at != Scanner::NOT_A_LINE_START) {
+      c.scanner.repeat_line = true;  // the line is the next one's to take
+      return false;
+    }
     if (token_count(c) > 0) dispatch_declaration(c);
   }
+  return true;
+}
+
+void translate(Context& c) {
+  begin_translation(c);
+  translate_until(c);
   finish_warnings(c);
   c.proto_out.flush();
   c.main_out.flush();
 }
 
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
-                                 bool warnings, SourceEncoding encoding) {
+                                 bool warnings, SourceEncoding encoding, unsigned jobs, std::size_t piece_size) {
   std::istringstream in{std::string(source)};
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
@@ -217,7 +250,10 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   console_message(c, MSG_BANNER);
   console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
-  r.exit_code = finish_translation(c);
+  const MemorySource pieces_source(source);
+  InPieces pieces;
+  if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size};
+  r.exit_code = finish_translation(c, {}, pieces);
   if (warnings) {
     for (const std::string& line : warning_lines(c.warnings, std::string(base_name) + ".adv"))
       r.warnings.append(line).append("\n");
@@ -267,9 +303,9 @@ int run_program(const std::vector<std::string>& args) {
     const bool reporting = options.warnings || options.strict || options.check;
     // The end of a run with findings: they follow everything else, and
     // under --strict and --check a warning makes the exit code 3.
-    auto finish = [&](Context& c, const FailedFile& failed_file) {
+    auto finish = [&](Context& c, const FailedFile& failed_file, const InPieces& pieces = {}) {
       c.warnings.on = reporting;
-      int code = finish_translation(c, failed_file);
+      int code = finish_translation(c, failed_file, pieces);
       if (!reporting) return code;
       if (!write_findings(c, files.source, options.warnings_file, console, utf8)) return 1;
       if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
@@ -335,12 +371,20 @@ int run_program(const std::vector<std::string>& args) {
     console.flush();
     Context c(source, main, proto, std::cout, utf8);
     c.scanner.choose_encoding(options.encoding);
+    // The findings need one translation in the order of the source; a
+    // small source is done before threads would pay.
+    InPieces pieces;
+    std::unique_ptr<SourceFile> pieces_source;
+    pieces.jobs = options.jobs != 0 ? options.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
+    if (getenv("QUV_PIECE")) pieces.piece_size = std::stoul(getenv("QUV_PIECE")) << 10;
+    if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
     return finish(c, [&]() -> std::string {
       if (source.bad()) return files.source;
       if (!main) return files.main;
       if (!proto) return files.proto;
       return {};
-    });
+    }, pieces);
   } catch (const Abort& a) {
     return a.exit_code;
   }

@@ -2,6 +2,7 @@
 // and the whole program run on the file system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,17 @@ struct Context;
 
 // Hands the current line to the translator of its first word.
 void dispatch_declaration(Context& c);
+
+// Whether a line that begins with this word begins a declaration.
+bool starts_declaration(std::string_view word);
+
+// The steps of translate: registers the predefined names and writes the
+// head of the main output file.
+void begin_translation(Context& c);
+// Translates declarations until the source ends (returns true) or until
+// the dispatcher is about to take a line that starts at "stop" or after it
+// (returns false); that line is then the first one the next call takes.
+bool translate_until(Context& c, uint64_t stop = UINT64_MAX);
 
 // Registers the predefined names, writes the head of the main output file
 // and translates the whole source. Throws Abort on an I/O error or a text
@@ -32,9 +44,12 @@ struct MemoryResult {
   std::size_t warning_count = 0;
 };
 // "warnings" is --warnings; "encoding" the reading that --encoding chooses.
+// "jobs" above 1 translates in pieces of about "piece_size" bytes, on that
+// many threads (not with "warnings").
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name = "spiel",
                                  bool console_utf8 = false, bool warnings = false,
-                                 SourceEncoding encoding = SourceEncoding::AUTO);
+                                 SourceEncoding encoding = SourceEncoding::AUTO, unsigned jobs = 1,
+                                 std::size_t piece_size = std::size_t{512} << 10);
 
 // The program: arguments without the program name. Returns the exit code.
 int run_program(const std::vector<std::string>& args);

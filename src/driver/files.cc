@@ -1,10 +1,30 @@
 #include "driver/files.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quv {
 namespace {
+
+class RegularSource : public SourceFile {
+ public:
+  RegularSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~RegularSource() override { ::close(fd_); }
+  uint64_t size() const override { return size_; }
+  long read_at(uint64_t offset, char* buf, std::size_t n) const override {
+    for (;;) {
+      const ssize_t r = ::pread(fd_, buf, n, static_cast<off_t>(offset));
+      if (r >= 0 || errno != EINTR) return static_cast<long>(r);
+    }
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -92,6 +112,19 @@ bool names_a_file_of_the_run(const std::string& path, const FileNames& files) {
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::unique_ptr<SourceFile> open_source_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto source = std::make_unique<RegularSource>(fd, static_cast<uint64_t>(st.st_size));
+  source->name = path;
+  return source;
 }
 
 }  // namespace quv

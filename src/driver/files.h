@@ -1,7 +1,10 @@
 // The names of the three files of a run on disk.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "parallel/parallel.h"
 
 namespace quv {
 
@@ -22,5 +25,9 @@ bool names_a_file_of_the_run(const std::string& path, const FileNames& files);
 
 // Whether "path" names a directory (which cannot be read as a source).
 bool is_directory(const std::string& path);
+
+// The source for translating in pieces: a regular file, read by offset.
+// Null for anything else (a pipe, a device) or a file that cannot be opened.
+std::unique_ptr<SourceFile> open_source_file(const std::string& path);
 
 }  // namespace quv

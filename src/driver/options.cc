@@ -61,6 +61,17 @@ constexpr OptionRow OPT_TABLE[] = {
        if (e) o.encoding = *e;
        return e.has_value();
      }},
+    {"jobs", 'j', OPTION_VALUE, "N",
+     "einen großen Quelltext mit N Threads übersetzen (Vorgabe: je Prozessor einer, bis 8)",
+     [](Options& o, std::optional<std::string_view> v) {
+       unsigned n = 0;
+       for (char ch : *v) {
+         if (ch < '0' || ch > '9' || n > 64) return false;
+         n = n * 10 + static_cast<unsigned>(ch - '0');
+       }
+       o.jobs = n;
+       return n >= 1 && n <= 64;
+     }},
     {"help", 'h', OPTION_FLAG, "", "diese Hilfe",
      [](Options& o, std::optional<std::string_view>) { return o.help = true; }},
     {"version", 'V', OPTION_FLAG, "", "die Version",

@@ -75,14 +75,16 @@ std::size_t find_slot(const NameTable& t, std::string_view key, uint64_t h) {
 uint64_t& filter_word(NameTable& t, uint64_t h) { return t.filter[h & (t.filter.size() - 1)]; }
 uint64_t filter_bits(uint64_t h) { return 1ull << (h >> 58) | 1ull << (h >> 52 & 63) | 1ull << (h >> 46 & 63); }
 
-// The record of a name, or null.
-const char* find_record(const NameTable& t, std::string_view name) {
-  if (t.slots.empty()) return nullptr;
+// The record of a name, in the table or below it, or null.
+const char* find_record(const NameTable& table, std::string_view name) {
   std::string_view key = cut(name);
   uint64_t h = key_hash(key), bits = filter_bits(h);
-  if ((t.filter[h & (t.filter.size() - 1)] & bits) != bits) return nullptr;
-  uint64_t s = t.slots[find_slot(t, key, h)];
-  return s == 0 ? nullptr : record(t, slot_ref(s));
+  for (const NameTable* t = &table; t != nullptr; t = t->base) {
+    if (t->slots.empty() || (t->filter[h & (t->filter.size() - 1)] & bits) != bits) continue;
+    uint64_t s = t->slots[find_slot(*t, key, h)];
+    if (s != 0) return record(*t, slot_ref(s));
+  }
+  return nullptr;
 }
 
 // Doubles the slot array and the filter and puts every name back. The
@@ -162,7 +164,11 @@ void copy_capitalised(char* dst, std::string_view name) {
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind) {
   if (reporting(c)) note_registered(c, source);
-  NameTable& t = c.names;
+  register_in(c.names, source, target, kind);
+}
+
+void register_in(NameTable& t, std::string_view source, std::string_view target, NameKind kind) {
+  if (t.log != nullptr) t.log->push_back({std::string(source), std::string(target), kind});
   if ((t.count + 1) * 2 > t.slots.size()) grow(t);
   std::string_view key = cut(source);
   uint64_t h = key_hash(key);
@@ -184,6 +190,19 @@ std::string_view find_target(const Context& c, std::string_view name) {
 NameKind lookup_kind(const Context& c, std::string_view name) {
   const char* r = find_record(c.names, name);
   return r ? static_cast<NameKind>(r[0]) : KIND_NONE;
+}
+
+std::string translate_in(const NameTable& t, std::string_view name) {
+  const char* r = find_record(t, name);
+  const std::string_view target = r ? record_target(r) : std::string_view();
+  if (target.empty()) {
+    std::string result(name.size(), '\0');
+    copy_capitalised(result.data(), name);
+    return result;
+  }
+  std::string result(target);
+  if (target == UNSUPPORTED) result.append(1, '_').append(name);
+  return result;
 }
 
 std::string translate_name(Context& c, std::string_view name) {

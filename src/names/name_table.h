@@ -50,6 +50,15 @@ constexpr std::size_t NAME_LENGTH = 36;  // names are compared after this cut
 // the filter this table takes about 5 % longer (0.093 s against 0.088 s);
 // on the usual mix, whose table holds about 200 names, neither makes a
 // measurable difference.
+// A table may lie over a base table that stays unchanged while it is in
+// use: a name it lacks is looked up there, and a name registered in it
+// hides the base's. And it may log its registrations, in order.
+struct NameRegistration {
+  std::string source, target;
+  NameKind kind;
+  bool operator==(const NameRegistration&) const = default;
+};
+
 struct NameTable {
   static constexpr std::size_t BLOCK = 65536;  // record bytes per block
   std::vector<uint64_t> slots;
@@ -58,11 +67,15 @@ struct NameTable {
   std::vector<uint32_t> block_ends;  // bytes used in each full block
   std::size_t block_used = BLOCK;  // bytes used in the last block
   std::size_t count = 0;           // names in the table
+  const NameTable* base = nullptr;
+  std::vector<NameRegistration>* log = nullptr;
 
   std::size_t size() const { return count; }
 };
 
 void register_name(Context& c, std::string_view source, std::string_view target, NameKind kind);
+// The same on a table of its own, without the warnings.
+void register_in(NameTable& t, std::string_view source, std::string_view target, NameKind kind);
 // The registered target of a name, or the empty text; valid until the name
 // is registered anew or the table is emptied.
 std::string_view find_target(const Context& c, std::string_view name);
@@ -71,6 +84,8 @@ NameKind lookup_kind(const Context& c, std::string_view name);
 // capitalised at its start and after each "_" when it has no entry.
 // A name without equivalent ("nicht_unterstützt") is reported.
 std::string translate_name(Context& c, std::string_view name);
+// The same on a table of its own, without the warnings.
+std::string translate_in(const NameTable& t, std::string_view name);
 // Writes the bytes of a name without entry to dst, capitalised: for a name of
 // three or more characters, a to z at its start and after each "_" become
 // A to Z. dst holds name.size() bytes and lies apart from the name.

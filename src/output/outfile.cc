@@ -18,9 +18,24 @@ void OutFile::grow(std::size_t n) {
 
 void OutFile::flush() { flush_before(size_); }
 
+void OutFile::write_block(std::string_view s) {
+  if (s.size() < OUT_FLUSH_AT) {
+    write(s);
+    return;
+  }
+  flush();
+  handed_ += s.size();
+  if (os_ == nullptr) throw io_error(errno);
+  errno = 0;
+  os_->write(s.data(), static_cast<std::streamsize>(s.size()));
+  os_->flush();
+  if (!*os_) throw io_error(errno);
+}
+
 void OutFile::flush_before(std::size_t keep) {
   // The bytes before "keep" leave the buffer even when the write fails.
   const std::size_t rest = size_ - keep;
+  handed_ += keep;
   const auto drop_written = [&] {
     if (rest > 0) std::memmove(buf_.get(), buf_.get() + keep, rest);
     size_ = rest;

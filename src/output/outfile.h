@@ -3,6 +3,7 @@
 // I/O error report, never silently.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -35,6 +36,9 @@ class OutFile {
     write(s);
     end_line();
   }
+  // Like write, for many bytes at once: a large block goes to the stream
+  // as it is, after the buffered bytes.
+  void write_block(std::string_view s);
   // Hands the buffered bytes to the stream and flushes it; throws Abort
   // with the error's number if the stream fails.
   void flush();
@@ -50,6 +54,8 @@ class OutFile {
   }
   char* data() { return buf_.get(); }
   std::size_t size() const { return size_; }
+  // Every byte written so far, handed to the stream or not.
+  uint64_t total() const { return handed_ + size_; }
   void set_size(std::size_t n) { size_ = n; }
   bool full() const { return size_ >= OUT_FLUSH_AT; }
   // Like flush for the bytes before "keep"; the rest stays buffered and
@@ -63,6 +69,7 @@ class OutFile {
   std::ostream* os_;
   std::unique_ptr<char[]> buf_;
   std::size_t size_ = 0, cap_ = 0;
+  uint64_t handed_ = 0;  // bytes that left the buffer
 };
 
 }  // namespace quv

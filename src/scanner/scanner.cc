@@ -189,12 +189,6 @@ struct LineStopTable {
 };
 constexpr LineStopTable SCAN_LINE_STOP;
 
-// The first CR, LF or Ctrl-Z in [p, end), or end. Reads nothing outside
-// the range: blocks of 64 and then 16 bytes while they fit, then byte by
-// byte. Most lines are shorter than 64 bytes, so one block finds their end.
-// On the way "high" is set if a byte before the stop is from 128 up: on a
-// line without one every reading of the source agrees, and nothing needs
-// to be decoded.
 #if defined(__SSE2__)
 inline __m128i load_16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline unsigned stops_in_16(__m128i x) {
@@ -205,6 +199,12 @@ inline unsigned stops_in_16(__m128i x) {
 inline unsigned highs_in_16(__m128i x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
 #endif
 
+}  // namespace
+
+// Blocks of 64 and then 16 bytes while they fit, then byte by byte. Most
+// lines are shorter than 64 bytes, so one block finds their end. A line
+// without a byte from 128 up ("high") reads alike in every reading of the
+// source, and nothing needs to be decoded.
 const char* find_line_stop(const char* p, const char* const end, bool& high) {
 #if defined(__SSE2__)
   while (end - p >= 64) {
@@ -236,6 +236,8 @@ const char* find_line_stop(const char* p, const char* const end, bool& high) {
   }
   return p;
 }
+
+namespace {
 
 // The line stops and the bytes from 128 up among the 64 bytes at p, a bit
 // for each; bit 0 is p[0].
@@ -703,6 +705,7 @@ bool LineReader::fill() {
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
+    base_ += pos_;
     pos_ = 0;
   }
   if (buf_.size() < end_ + SCAN_READ_BLOCK + LINE_PADDING) buf_.resize(end_ + SCAN_READ_BLOCK + LINE_PADDING);
@@ -756,6 +759,7 @@ bool LineReader::next(std::string_view& line) {
       // The end of the file: a last line without line end is still a line.
       if (pos_ == end_) return false;
       line = std::string_view(buf_.data() + pos_, end_ - pos_);
+      line_start_ = base_ + pos_;
       high_ = high;
       pos_ = end_;
       ++count_;
@@ -767,6 +771,7 @@ bool LineReader::next(std::string_view& line) {
   const char stop = data[i];
   high_ = high;
   line = std::string_view(data + pos_, i - pos_);
+  line_start_ = base_ + pos_;
   if (stop == '\r') {
     // CR LF is one line end, and so is a CR alone.
     if (i + 1 < end_) {
@@ -827,7 +832,9 @@ std::string_view Scanner::decode_physical(std::string_view raw) {
 }
 
 [[gnu::noinline]] std::string_view Scanner::decode_high(std::string_view raw) {
-  if (reader_.line_count() == 1) [[unlikely]] raw = skip_byte_order_mark(raw);
+  // Only the file's first line can begin with a byte order mark; a reader
+  // that begins inside the file has no first line.
+  if (reader_.line_start() == 0) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
   return utf8 ? decode_utf8(raw) : raw;
 }
@@ -927,7 +934,10 @@ void scan_line(Context& c) {
     return;
   }
   LineScan scan(c, false);
+  s.console_at_line = c.console.total();
+  const bool rest = !s.rest_.empty();
   s.at_end_of_file = s.read_line(scan.seg);
+  s.line_offset_ = rest || s.at_end_of_file ? Scanner::NOT_A_LINE_START : s.reader_.line_start();
   s.pool.pos = 0;
   s.logical_line_ = scan.seg.line;
   s.words_.used = 0;

@@ -90,12 +90,18 @@ struct TextPool {
   std::string_view text_at(uint32_t offset) const;
 };
 
+// The first line stop (CR, LF or Ctrl-Z) in [p, end), or end; reads
+// nothing outside the range. "high" is set if a byte before the stop is
+// from 128 up.
+const char* find_line_stop(const char* p, const char* end, bool& high);
+
 // Reads physical lines from the source stream in large blocks. A line ends
 // at CR, CR LF or a lone LF; a byte 26 or the end of the stream ends the file.
 class LineReader {
  public:
-  // "*in" must remain live while this reader is in use.
-  explicit LineReader(std::istream* in = nullptr) : in_(in) {}
+  // "*in" must remain live while this reader is in use. "start" is where
+  // the stream stands in the source: a reader may begin inside the file.
+  explicit LineReader(std::istream* in = nullptr, uint64_t start = 0) : in_(in), base_(start) {}
   // The next physical line without its line end, as a view into the read
   // buffer that stays valid until the next call, with LINE_PADDING readable
   // bytes behind it; false at the end of the file. A read error throws
@@ -105,6 +111,8 @@ class LineReader {
   uint32_t line_count() const { return count_; }
   // Whether the line last delivered holds a byte from 128 up.
   bool high_bytes() const { return high_; }
+  // Where the line last delivered starts: its offset in the source.
+  uint64_t line_start() const { return line_start_; }
 
   // The line stops (CR, LF, Ctrl-Z) and the bytes from 128 up of 64 bytes
   // of the buffer, a bit for each.
@@ -120,6 +128,8 @@ class LineReader {
   static constexpr std::size_t NO_BLOCK = SIZE_MAX / 2;  // i - NO_BLOCK is never below 64
   std::istream* in_;
   std::string buf_;
+  uint64_t base_;        // the offset in the source of buf_[0]
+  uint64_t line_start_ = 0;
   std::size_t pos_ = 0;  // unread bytes are buf_[pos_, end_)
   std::size_t end_ = 0;
   bool ended_ = false;
@@ -133,8 +143,9 @@ class LineReader {
 // The line reader and tokenizer state of one translation.
 class Scanner {
  public:
-  // "*source" must remain live while this scanner is in use.
-  explicit Scanner(std::istream* source) : reader_(source) {}
+  // "*source" must remain live while this scanner is in use; it stands at
+  // "start" in the source, the start of a line.
+  explicit Scanner(std::istream* source, uint64_t start = 0) : reader_(source, start) {}
 
   TokenLine line;
   TextPool pool;
@@ -145,10 +156,18 @@ class Scanner {
   bool repeat_line = false;     // the next scan_line returns the same tokens
   bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
   bool note_decoding = false;   // what decoding UTF-8 lines meets is noted for the findings
+  // The console bytes written before the last main scan began: what follows
+  // them are the scan's messages about its line.
+  uint64_t console_at_line = 0;
 
   // The physical line on which the current logical line starts; 0 for the
   // end-of-file "#end".
   uint32_t line_number() const { return logical_line_; }
+  // Where the logical line of the last main scan starts in the source, if
+  // it starts a physical line; NOT_A_LINE_START for the rest of a line
+  // after a ";" and for the end-of-file "#end".
+  static constexpr uint64_t NOT_A_LINE_START = UINT64_MAX;
+  uint64_t line_offset() const { return line_offset_; }
   // The rest of a physical line after a ";", raw, still to be scanned.
   std::string_view pending_rest() const { return rest_; }
 
@@ -216,6 +235,7 @@ class Scanner {
   std::string_view rest_;
   Segment rest_at_;          // where rest_ lies in the source
   uint32_t logical_line_ = 0;
+  uint64_t line_offset_ = NOT_A_LINE_START;
   std::string decoded_;      // decode's output when it converts
   std::string padded_;       // a copy of a line that has no padding of its own
   uint32_t main_pool_end_ = 0;  // where the main line's texts end in the pool

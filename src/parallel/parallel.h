@@ -1,0 +1,59 @@
+// Translating a large source in pieces on several threads, with the same
+// bytes as translating it line after line.
+//
+// Declarations depend on what came before them only through a little
+// state: where the dispatcher stands, how the source is read ("#dos",
+// "#iso"), and the names that classes, states, directions and arrays
+// registered. So the source is cut at lines that look like the head of a
+// declaration, a quick look ahead guesses that state at each cut, and each
+// piece is translated from its cut with the state guessed. Pieces are then
+// taken in order: a piece counts only if the translation before it stopped
+// exactly at its cut, with exactly the state it was given; otherwise the
+// translation before it goes on over it, on one thread. A wrong guess costs
+// time, never a byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quv {
+
+struct Context;
+
+// A source that can be read at any offset, by several threads at once.
+class SourceFile {
+ public:
+  virtual ~SourceFile() = default;
+  // The number of bytes the source has when the translation begins.
+  virtual uint64_t size() const = 0;
+  // Reads up to n bytes at "offset" into "buf": the number read, 0 at the
+  // end, -1 on a read error (errno then tells which).
+  virtual long read_at(uint64_t offset, char* buf, std::size_t n) const = 0;
+  // The name an I/O error report gives.
+  std::string name;
+};
+
+// A source in memory, for tests and fuzzing.
+class MemorySource : public SourceFile {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  long read_at(uint64_t offset, char* buf, std::size_t n) const override;
+
+ private:
+  std::string_view bytes_;
+};
+
+// Pieces of about this many bytes, unless a test asks for others.
+constexpr std::size_t PIECE_SIZE = std::size_t{128} << 10;
+
+// Does what translate(c) does, reading the source from "source" instead of
+// c's stream, with up to "jobs" threads translating pieces of about
+// "piece_size" bytes. c's files, console and encoding are those of the run.
+// Throws Abort as translate does, after writing what came before it.
+void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs,
+                         std::size_t piece_size = PIECE_SIZE);
+
+}  // namespace quv
