@@ -7,8 +7,13 @@
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
+  // A large source is translated in pieces on several threads, each
+  // piece's translation in buffers of a few hundred kilobytes. Kept in the
+  // heap and reused, not given back to the system and faulted in afresh,
+  // they cost a fraction of the time; few arenas keep the heap small.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_ARENA_MAX, 4);
   std::vector<std::string> args(argv + 1, argv + argc);
   return quv::run_program(args);
 }

@@ -32,7 +32,25 @@ void OutFile::write_block(std::string_view s) {
   if (!*os_) throw io_error(errno);
 }
 
+OutFile::Bytes OutFile::take_front(std::size_t n) {
+  n = std::min(n, size_);
+  Bytes taken;
+  taken.size = n;
+  handed_ += n;
+  if (n == size_) {
+    taken.data = std::move(buf_);
+    size_ = cap_ = 0;
+    return taken;
+  }
+  taken.data.reset(new char[n]);
+  std::memcpy(taken.data.get(), buf_.get(), n);
+  std::memmove(buf_.get(), buf_.get() + n, size_ - n);
+  size_ -= n;
+  return taken;
+}
+
 void OutFile::flush_before(std::size_t keep) {
+  if (kept_) return;
   // The bytes before "keep" leave the buffer even when the write fails.
   const std::size_t rest = size_ - keep;
   handed_ += keep;

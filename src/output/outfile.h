@@ -23,14 +23,14 @@ class OutFile {
   void write(std::string_view s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
     size_ += s.size();
-    if (size_ >= OUT_FLUSH_AT) flush();
+    if (full()) flush();
   }
   void end_line() {
     char* p = room(2);
     p[0] = '\r';
     p[1] = '\n';
     size_ += 2;
-    if (size_ >= OUT_FLUSH_AT) flush();
+    if (full()) flush();
   }
   void line(std::string_view s) {
     write(s);
@@ -57,10 +57,24 @@ class OutFile {
   // Every byte written so far, handed to the stream or not.
   uint64_t total() const { return handed_ + size_; }
   void set_size(std::size_t n) { size_ = n; }
-  bool full() const { return size_ >= OUT_FLUSH_AT; }
+  bool full() const { return size_ >= OUT_FLUSH_AT && !kept_; }
   // Like flush for the bytes before "keep"; the rest stays buffered and
   // moves to the front.
   void flush_before(std::size_t keep);
+
+  // A file kept in memory: nothing is handed to a stream, the buffer
+  // grows, and take_front hands its first n bytes to the caller (all of
+  // them without a copy).
+  struct Bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+  };
+  void keep_in_memory(std::size_t expected) {
+    kept_ = true;
+    if (cap_ - size_ < expected) grow(expected);
+  }
+  Bytes take_front(std::size_t n);
 
  private:
   static constexpr std::size_t OUT_FLUSH_AT = 1 << 16;
@@ -70,6 +84,7 @@ class OutFile {
   std::unique_ptr<char[]> buf_;
   std::size_t size_ = 0, cap_ = 0;
   uint64_t handed_ = 0;  // bytes that left the buffer
+  bool kept_ = false;
 };
 
 }  // namespace quv

@@ -1,6 +1,7 @@
 #include "parallel/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -125,22 +126,6 @@ class SourceBuf : public std::streambuf {
   uint64_t at_;
 };
 
-// What a stream writes, kept in memory.
-class StringSink : public std::streambuf {
- public:
-  std::string bytes;
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    bytes.append(s, static_cast<std::size_t>(n));
-    return n;
-  }
-  int_type overflow(int_type ch) override {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) bytes.push_back(traits_type::to_char_type(ch));
-    return traits_type::not_eof(ch);
-  }
-};
-
 // A line of a piece that changes the state the pieces after it begin with,
 // as the look ahead reads it.
 struct Seen {
@@ -213,9 +198,11 @@ struct Region {
 // declaration.
 Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
   Region region;
-  // The byte before the region too, to know whether a line begins at "from".
+  // The byte before the region too, to know whether a line begins at
+  // "from", and some bytes after it, for the words of its last line.
+  constexpr std::size_t LOOK_BEYOND = 512;
   const uint64_t read_from = from == 0 ? 0 : from - 1;
-  const std::size_t want = static_cast<std::size_t>(to - read_from);
+  const std::size_t want = static_cast<std::size_t>(to - read_from) + LOOK_BEYOND;
   const auto buffer = std::make_unique_for_overwrite<char[]>(want);
   std::size_t got = 0;
   while (got < want) {
@@ -225,6 +212,7 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
   }
   const char* const base = buffer.get();
   const char* const end = base + got;
+  const char* const last = base + std::min<uint64_t>(got, to - read_from);  // lines begin before it
   const char* p = base;
   if (from > 0) {
     bool high = false;
@@ -232,7 +220,7 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
   } else if (starts_with_bom(std::string_view(base, got))) {
     region.seen.push_back({Seen::BYTE_ORDER_MARK, KIND_NONE, {}, 0});
   }
-  while (p < end) {
+  while (p < last) {
     bool high = false;
     const char* const line_end = find_line_stop(p, end, high);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
@@ -272,18 +260,22 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
 
 // A translation of the source from the start of a piece on, into memory.
 struct PieceRun {
-  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8)
-      : in_buf(file, start), in(&in_buf), main_os(&main_sink), proto_os(&proto_sink),
-        console_os(&console_sink), c(in, main_os, proto_os, console_os, console_utf8, start) {
+  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, std::size_t piece_size)
+      : in_buf(file, start), in(&in_buf), c(in, null_os, null_os, null_os, console_utf8, start) {
     c.names.log = &registered;
+    // A piece is read in smaller blocks than a whole source: most of a
+    // block past the piece's end would be read for nothing.
+    c.scanner.set_read_block(std::size_t{32} << 10);
+    // The translation of a piece is about twice as long as the piece.
+    c.main_out.keep_in_memory(2 * piece_size);
+    c.proto_out.keep_in_memory(piece_size / 4);
+    c.console.keep_in_memory(0);
   }
   SourceBuf in_buf;
   std::istream in;
-  StringSink main_sink, proto_sink, console_sink;
-  std::ostream main_os, proto_os, console_os;
+  std::ostream null_os{nullptr};  // the files are kept in memory
   Context c;
   std::vector<NameRegistration> registered;  // by this run
-  std::size_t guessed = 0;  // how many registrations of the window the run was given
   SourceEncoding start_encoding = SourceEncoding::AUTO, start_iso_encoding = SourceEncoding::AUTO;
   bool ended = false;  // the source ended, or an Abort ended the run
   std::optional<Abort> abort;
@@ -298,37 +290,51 @@ void go_on(PieceRun& r, uint64_t stop, const SourceFile& file) {
     r.ended = true;
     r.abort = r.in_buf.error != 0 ? io_error(r.in_buf.error, file.name) : a;
   }
-  r.c.main_out.flush();
-  r.c.proto_out.flush();
-  r.c.console.flush();
 }
 
 // The bytes of the accepted runs, in order, to be written.
 struct Written {
-  std::vector<std::string> main, proto, console;
+  std::vector<OutFile::Bytes> main, proto, console;
   std::optional<Abort> abort;
 };
+
+// What a piece of a window is given to begin with, as the look ahead
+// guesses it.
+struct PieceGuess {
+  SourceEncoding encoding = SourceEncoding::AUTO, iso_encoding = SourceEncoding::AUTO;
+  std::vector<Seen> seen;  // what the look ahead saw in the piece
+  // The names it registers, over those of the pieces before it; ready once
+  // the table is filled and lies over the table of the piece before.
+  NameTable names;
+  std::vector<NameRegistration> registrations;
+  std::atomic<bool> ready{false};
+};
+
+// The names a window may guess before it ends, besides its first piece's.
+constexpr std::size_t WINDOW_NAMES = 8192;
+
+std::size_t registrations_seen(const std::vector<Seen>& seen) {
+  return static_cast<std::size_t>(
+      std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.what == Seen::REGISTERS; }));
+}
 
 // Takes what run r wrote, but for the messages about the line it stopped
 // at: the piece that begins there, if it counts, scans the line again and
 // writes them itself; if the run goes on instead, the next take has them.
 void take_output(PieceRun& r, Written& w) {
-  for (auto [sink, parts] : {std::pair{&r.main_sink, &w.main}, std::pair{&r.proto_sink, &w.proto}}) {
-    if (!sink->bytes.empty()) parts->push_back(std::exchange(sink->bytes, {}));
+  for (auto [file, parts] : {std::pair{&r.c.main_out, &w.main}, std::pair{&r.c.proto_out, &w.proto}}) {
+    if (file->size() > 0) parts->push_back(file->take_front(file->size()));
   }
-  std::string& console = r.console_sink.bytes;
-  const std::size_t line_messages = r.ended ? 0 : static_cast<std::size_t>(r.c.console.total() - r.c.scanner.console_at_line);
-  if (console.size() > line_messages) {
-    w.console.emplace_back(console, 0, console.size() - line_messages);
-    console.erase(0, console.size() - line_messages);
-  }
+  OutFile& console = r.c.console;
+  const std::size_t line_messages = r.ended ? 0 : static_cast<std::size_t>(console.total() - r.c.scanner.console_at_line);
+  if (console.size() > line_messages) w.console.push_back(console.take_front(console.size() - line_messages));
   if (r.abort) w.abort = r.abort;
 }
 
 void write_out(Context& c, Written& w) {
-  for (const std::string& s : w.main) c.main_out.write_block(s);
-  for (const std::string& s : w.proto) c.proto_out.write_block(s);
-  for (const std::string& s : w.console) c.console.write(s);
+  for (const OutFile::Bytes& b : w.main) c.main_out.write_block(b.view());
+  for (const OutFile::Bytes& b : w.proto) c.proto_out.write_block(b.view());
+  for (const OutFile::Bytes& b : w.console) c.console.write(b.view());
   w.main.clear();
   w.proto.clear();
   w.console.clear();
@@ -343,38 +349,56 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
   const uint64_t size = source.size();
   auto T0 = std::chrono::steady_clock::now();
   auto ms = [&]{ return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count(); };
-  double t_write = 0, t_wait = 0;
+  double t_write = 0, t_wait = 0, t_merge = 0, t_base = 0;
   WorkPool pool(jobs);
   if (getenv("QUV_DEBUG")) fprintf(stderr, "pool %.1f ms\n", ms());
-  // The look ahead, a region of piece_size bytes each; a piece begins at
-  // the first cut of each region that has one.
-  std::vector<Region> regions(static_cast<std::size_t>(std::max<uint64_t>(1, (size + piece_size - 1) / piece_size)));
-  pool.start(regions.size(), [&](std::size_t i) {
-    regions[i] = look_ahead(source, i * piece_size, std::min<uint64_t>(size, (i + 1) * uint64_t{piece_size}));
-  });
-  pool.wait();
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "lookahead %.1f ms\n", ms());
+  // The look ahead reads regions of piece_size bytes, each in a task of
+  // its own, a window ahead of the translation; a piece begins at the first
+  // cut of each region that has one. A piece is known once the region of
+  // the cut after it is read, or the last region.
+  const std::size_t region_count = static_cast<std::size_t>(std::max<uint64_t>(1, (size + piece_size - 1) / piece_size));
+  std::vector<Region> regions(region_count);
+  std::size_t looked = 0;  // regions read and taken into cuts and seen
   std::vector<uint64_t> cuts;
   std::vector<std::vector<Seen>> seen;
-  for (Region& r : regions) {
-    if (r.cut != NO_CUT) {
-      cuts.push_back(r.cut);
-      seen.emplace_back();
-    }
-    for (Seen& s : r.seen) {
-      // A line before the region's cut belongs to the piece before.
-      std::size_t k = seen.size() - 1;
-      if (s.at < cuts[k]) --k;
-      seen[k].push_back(std::move(s));
-    }
-  }
-  regions.clear();
-  const std::size_t n = cuts.size();
-  const auto cut_after = [&](uint64_t at) {  // the first cut beyond "at", or NO_CUT
-    const auto k = std::upper_bound(cuts.begin(), cuts.end(), at);
-    return k == cuts.end() ? NO_CUT : *k;
+  const auto look = [&](std::size_t r) {
+    regions[r] = look_ahead(source, r * uint64_t{piece_size}, std::min<uint64_t>(size, (r + 1) * uint64_t{piece_size}));
   };
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "cuts+lookahead %.1f ms\n", ms());
+  const auto take_regions = [&](std::size_t upto) {
+    for (; looked < upto; ++looked) {
+      Region& r = regions[looked];
+      if (r.cut != NO_CUT) {
+        cuts.push_back(r.cut);
+        seen.emplace_back();
+      }
+      for (Seen& s : r.seen) {
+        // A line before the region's cut belongs to the piece before.
+        std::size_t k = seen.size() - 1;
+        if (s.at < cuts[k]) --k;
+        seen[k].push_back(std::move(s));
+      }
+      r = Region();
+    }
+  };
+  const std::size_t ahead = jobs + 1;  // regions read with each window
+  const auto look_more = [&] {
+    const std::size_t from = looked, to = std::min(region_count, looked + ahead);
+    pool.start(to - from, [&](std::size_t k) { look(from + k); });
+    pool.wait();
+    take_regions(to);
+  };
+  const auto known_pieces = [&] { return looked == region_count ? cuts.size() : cuts.size() - 1; };
+  // The first cut beyond "at", or NO_CUT; reads on until it is known.
+  const auto cut_after = [&](uint64_t at) {
+    for (;;) {
+      const auto k = std::upper_bound(cuts.begin(), cuts.end(), at);
+      if (k != cuts.end() && static_cast<std::size_t>(k - cuts.begin()) < known_pieces()) return *k;
+      if (looked == region_count) return k == cuts.end() ? NO_CUT : *k;
+      look_more();
+    }
+  };
+  look_more();
+  if (getenv("QUV_DEBUG")) fprintf(stderr, "lookahead %.1f ms\n", ms());
 
   // A window of pieces at a time: all translated at once, over the names
   // registered before the window, which stay unchanged meanwhile.
@@ -383,29 +407,23 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
   int dbg_accepted = 0, dbg_continued = 0;
   std::size_t lo = 0;
   for (;;) {
-    const std::size_t hi = std::min(n, lo + jobs);
+    while (known_pieces() <= lo) look_more();
+    // A window holds up to "jobs" pieces, fewer where they register many
+    // names: each name guessed is held four times while the window runs.
+    std::size_t hi = lo + 1, names_guessed = registrations_seen(seen[lo]);
+    for (; hi < std::min(known_pieces(), lo + jobs); ++hi) {
+      names_guessed += registrations_seen(seen[hi]);
+      if (names_guessed > WINDOW_NAMES) break;
+    }
     // What each piece begins with: the state the window begins with, as
-    // the look ahead changes it. The names it guesses a piece registers
-    // form a table of their own over those of the pieces before it.
-    struct Guess {
-      SourceEncoding encoding, iso_encoding;
-      std::size_t registrations;  // how many of "guessed" come before the piece
-      const NameTable* names;     // the names it begins with
-    };
-    std::vector<Guess> guesses;
-    std::vector<NameRegistration> guessed;
-    std::vector<std::unique_ptr<NameTable>> layers;
-    const NameTable* names = &c.names;
+    // the look ahead of the pieces before it changes it.
+    std::vector<PieceGuess> guesses(hi - lo);
     for (std::size_t k = lo; k < hi; ++k) {
-      guesses.push_back({encoding, iso_encoding, guessed.size(), names});
-      auto layer = std::make_unique<NameTable>();
-      layer->base = names;
-      for (const Seen& s : seen[k]) {
-        if (s.what == Seen::REGISTERS) {
-          std::string target = translate_in(*layer, s.name);
-          register_in(*layer, s.name, target, s.kind);
-          guessed.push_back({s.name, std::move(target), s.kind});
-        }
+      PieceGuess& g = guesses[k - lo];
+      g.encoding = encoding;
+      g.iso_encoding = iso_encoding;
+      g.seen = std::move(seen[k]);
+      for (const Seen& s : g.seen) {
         if (s.what == Seen::READS_DOS) encoding = SourceEncoding::DOS;
         if (s.what == Seen::READS_ISO) encoding = iso_encoding;
         if (s.what == Seen::BYTE_ORDER_MARK && encoding != SourceEncoding::LATIN1) {
@@ -413,17 +431,37 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
           if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
         }
       }
-      if (layer->size() > 0) names = layers.emplace_back(std::move(layer)).get();
     }
     std::vector<std::unique_ptr<PieceRun>> runs(hi - lo);
-    pool.start(hi - lo, [&](std::size_t k) {
-      auto r = std::make_unique<PieceRun>(source, cuts[lo + k], c.console_utf8);
-      const Guess& g = guesses[k];
-      r->c.names.base = g.names;
+    const std::size_t ahead_from = looked, ahead_to = std::min(region_count, looked + ahead);
+    pool.start(hi - lo + (ahead_to - ahead_from), [&](std::size_t k) {
+      if (k >= hi - lo) {
+        look(ahead_from + k - (hi - lo));
+        return;
+      }
+      // The names the piece registers, as the look ahead guesses them,
+      // form a table over those of the pieces before it in the window.
+      // Their targets are guessed against the names before the window: a
+      // name registered twice in one window may be guessed wrong, which
+      // the check of the piece after it finds.
+      PieceGuess& g = guesses[k];
+      g.names.base = &c.names;
+      for (const Seen& s : g.seen) {
+        if (s.what != Seen::REGISTERS) continue;
+        std::string target = translate_in(g.names, s.name);
+        register_in(g.names, s.name, target, s.kind);
+        g.registrations.push_back({s.name, std::move(target), s.kind});
+      }
+      g.names.base = k == 0 ? &c.names : &guesses[k - 1].names;
+      g.ready.store(true, std::memory_order_release);
+      g.ready.notify_all();
+      for (std::size_t m = 0; m < k; ++m) guesses[m].ready.wait(false, std::memory_order_acquire);
+
+      auto r = std::make_unique<PieceRun>(source, cuts[lo + k], c.console_utf8, piece_size);
+      r->c.names.base = k == 0 ? &c.names : &guesses[k - 1].names;
       r->c.scanner.encoding = r->start_encoding = g.encoding;
       r->c.scanner.iso_encoding = r->start_iso_encoding = g.iso_encoding;
-      r->guessed = g.registrations;
-      go_on(*r, lo + k + 1 < n ? cuts[lo + k + 1] : NO_CUT, source);
+      go_on(*r, lo + k + 1 < cuts.size() ? cuts[lo + k + 1] : NO_CUT, source);
       runs[k] = std::move(r);
     });
     // The window before is written while this one is translated.
@@ -438,16 +476,42 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
     pool.wait();
     t_write += b - a; t_wait += ms() - b;
     if (failed) std::rethrow_exception(failed);
+    take_regions(ahead_to);
 
     // The first piece began where the translation stands, with its state;
     // each later one counts only if the run before it stopped at its start
     // in the state it was given. Otherwise that run goes on over it.
+    double mstart = ms();
     PieceRun* truth = runs[0].get();
-    std::vector<NameRegistration> registered;  // since the window began
-    std::size_t taken = 0;                      // of truth's own
+    // The names registered since the window began, where they lie in the
+    // runs' own lists (which may grow), and how many of them are known to
+    // be those guessed: "matched" of them, up to registration gi of piece
+    // gp. A name registered otherwise than guessed ends every later guess
+    // of the window.
+    struct Registered {
+      const std::vector<NameRegistration>* list;
+      std::size_t i;
+      const NameRegistration& get() const { return (*list)[i]; }
+    };
+    std::vector<Registered> registered;
+    std::size_t taken = 0;  // of truth's own
+    std::size_t matched = 0, gp = 0, gi = 0;
+    bool diverged = false;
+    std::vector<std::size_t> guessed_before(guesses.size() + 1, 0);
+    for (std::size_t p = 0; p < guesses.size(); ++p)
+      guessed_before[p + 1] = guessed_before[p] + guesses[p].registrations.size();
     const auto take = [&] {
       take_output(*truth, written);
-      for (; taken < truth->registered.size(); ++taken) registered.push_back(truth->registered[taken]);
+      for (; taken < truth->registered.size(); ++taken) registered.push_back({&truth->registered, taken});
+    };
+    // Whether the names registered so far are exactly those guessed for
+    // the pieces before piece lo + k.
+    const auto as_guessed = [&](std::size_t k) {
+      for (; !diverged && matched < registered.size(); ++matched, ++gi) {
+        while (gp < guesses.size() && gi == guesses[gp].registrations.size()) gp++, gi = 0;
+        diverged = gp == guesses.size() || !(registered[matched].get() == guesses[gp].registrations[gi]);
+      }
+      return !diverged && registered.size() == guessed_before[k];
     };
     take();
     bool ended = false;
@@ -466,8 +530,7 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
         }
         const PieceRun& r = *runs[i - lo];
         if (r.start_encoding == truth->c.scanner.encoding &&
-            r.start_iso_encoding == truth->c.scanner.iso_encoding && r.guessed == registered.size() &&
-            std::equal(registered.begin(), registered.end(), guessed.begin())) {
+            r.start_iso_encoding == truth->c.scanner.iso_encoding && as_guessed(i - lo)) {
           ++dbg_accepted;
           truth = runs[i - lo].get();
           taken = 0;
@@ -480,14 +543,18 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
       go_on(*truth, cut_after(at), source);
       take();
     }
+    t_merge += ms() - mstart;
     if (ended) break;
+    double bstart = ms();
     // The names of the window join the names below every later piece.
-    for (const NameRegistration& r : registered) register_in(c.names, r.source, r.target, r.kind);
+    for (const Registered& r : registered) register_in(c.names, r.get().source, r.get().target, r.get().kind);
     encoding = truth->c.scanner.encoding;
     iso_encoding = truth->c.scanner.iso_encoding;
+    t_base += ms() - bstart;
   }
   write_out(c, written);
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "write %.1f wait %.1f total %.1f\n", t_write, t_wait, ms());
+  if (getenv("QUV_DEBUG")) fprintf(stderr, "write %.1f wait %.1f merge %.1f base %.1f total %.1f\n", t_write, t_wait, t_merge, t_base, ms());
+  const std::size_t n = cuts.size();
   if (getenv("QUV_DEBUG")) fprintf(stderr, "pieces %zu accepted %d continued %d\n", n, dbg_accepted, dbg_continued);
   if (written.abort) throw *written.abort;
   c.proto_out.flush();

@@ -700,7 +700,6 @@ void LineScan::finish() {
 
 bool LineReader::fill() {
   if (ended_ || in_ == nullptr) return false;
-  constexpr std::size_t SCAN_READ_BLOCK = 1 << 18;
   block_at_ = NO_BLOCK;  // the bytes move, or more come
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
@@ -708,9 +707,9 @@ bool LineReader::fill() {
     base_ += pos_;
     pos_ = 0;
   }
-  if (buf_.size() < end_ + SCAN_READ_BLOCK + LINE_PADDING) buf_.resize(end_ + SCAN_READ_BLOCK + LINE_PADDING);
+  if (buf_.size() < end_ + read_block_ + LINE_PADDING) buf_.resize(end_ + read_block_ + LINE_PADDING);
   errno = 0;
-  in_->read(buf_.data() + end_, static_cast<std::streamsize>(SCAN_READ_BLOCK));
+  in_->read(buf_.data() + end_, static_cast<std::streamsize>(read_block_));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
   end_ += got;
   if (in_->bad()) throw io_error(errno);

@@ -113,6 +113,8 @@ class LineReader {
   bool high_bytes() const { return high_; }
   // Where the line last delivered starts: its offset in the source.
   uint64_t line_start() const { return line_start_; }
+  // How many bytes each read asks for, before the first read.
+  void set_read_block(std::size_t n) { read_block_ = n; }
 
   // The line stops (CR, LF, Ctrl-Z) and the bytes from 128 up of 64 bytes
   // of the buffer, a bit for each.
@@ -128,6 +130,7 @@ class LineReader {
   static constexpr std::size_t NO_BLOCK = SIZE_MAX / 2;  // i - NO_BLOCK is never below 64
   std::istream* in_;
   std::string buf_;
+  std::size_t read_block_ = std::size_t{1} << 18;
   uint64_t base_;        // the offset in the source of buf_[0]
   uint64_t line_start_ = 0;
   std::size_t pos_ = 0;  // unread bytes are buf_[pos_, end_)
@@ -171,6 +174,8 @@ class Scanner {
   // The rest of a physical line after a ";", raw, still to be scanned.
   std::string_view pending_rest() const { return rest_; }
 
+  // How many bytes each read of the source asks for, before the first scan.
+  void set_read_block(std::size_t n) { reader_.set_read_block(n); }
   // Sets the reading that --encoding chose, before the first scan. DOS
   // reads as if the file began with "#dos": a later "#iso" or "#win" reads
   // on as AUTO does.
