@@ -377,7 +377,6 @@ int run_program(const std::vector<std::string>& args) {
     std::unique_ptr<SourceFile> pieces_source;
     pieces.jobs = options.jobs != 0 ? options.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
-    if (getenv("QUV_PIECE")) pieces.piece_size = std::stoul(getenv("QUV_PIECE")) << 10;
     if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
     return finish(c, [&]() -> std::string {
       if (source.bad()) return files.source;

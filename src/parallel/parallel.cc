@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <istream>
@@ -331,158 +328,184 @@ void take_output(PieceRun& r, Written& w) {
   if (r.abort) w.abort = r.abort;
 }
 
-void write_out(Context& c, Written& w) {
-  for (const OutFile::Bytes& b : w.main) c.main_out.write_block(b.view());
-  for (const OutFile::Bytes& b : w.proto) c.proto_out.write_block(b.view());
-  for (const OutFile::Bytes& b : w.console) c.console.write(b.view());
-  w.main.clear();
-  w.proto.clear();
-  w.console.clear();
-}
 
-}  // namespace
+// One translation in pieces. The look ahead reads regions of piece_size
+// bytes, each in a task of its own, a window ahead of the translation; a
+// piece begins at the first cut of each region that has one, and is known
+// once the region of the cut after it is read (or the last region is).
+class InPieces {
+ public:
+  InPieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size)
+      : c_(c), source_(source), jobs_(std::max(jobs, 1u)), piece_size_(std::max<std::size_t>(piece_size, 1)),
+        size_(source.size()),
+        regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
+        pool_(jobs_), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
 
-void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size) {
-  begin_translation(c);
-  jobs = std::max(jobs, 1u);
-  piece_size = std::max<std::size_t>(piece_size, 1);
-  const uint64_t size = source.size();
-  auto T0 = std::chrono::steady_clock::now();
-  auto ms = [&]{ return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count(); };
-  double t_write = 0, t_wait = 0, t_merge = 0, t_base = 0;
-  WorkPool pool(jobs);
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "pool %.1f ms\n", ms());
-  // The look ahead reads regions of piece_size bytes, each in a task of
-  // its own, a window ahead of the translation; a piece begins at the first
-  // cut of each region that has one. A piece is known once the region of
-  // the cut after it is read, or the last region.
-  const std::size_t region_count = static_cast<std::size_t>(std::max<uint64_t>(1, (size + piece_size - 1) / piece_size));
-  std::vector<Region> regions(region_count);
-  std::size_t looked = 0;  // regions read and taken into cuts and seen
-  std::vector<uint64_t> cuts;
-  std::vector<std::vector<Seen>> seen;
-  const auto look = [&](std::size_t r) {
-    regions[r] = look_ahead(source, r * uint64_t{piece_size}, std::min<uint64_t>(size, (r + 1) * uint64_t{piece_size}));
+  void run() {
+    look_more();
+    std::size_t lo = 0;
+    for (;;) {
+      while (known_pieces() <= lo) look_more();
+      Window w(lo, window_end(lo));
+      guess(w);
+      start(w);
+      // The window before is written while this one is translated.
+      std::exception_ptr failed;
+      try {
+        write_out();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      pool_.wait();
+      if (failed) std::rethrow_exception(failed);
+      take_regions(w.ahead_to);
+      if (!merge(w, lo)) break;
+    }
+    write_out();
+    if (written_.abort) throw *written_.abort;
+  }
+
+ private:
+  // The pieces [lo, hi) translated at once, over the names registered
+  // before them, which stay unchanged meanwhile, and the regions
+  // [ahead_from, ahead_to) read ahead at the same time.
+  struct Window {
+    Window(std::size_t first, std::size_t end) : lo(first), hi(end), guesses(end - first), runs(end - first) {}
+    std::size_t lo, hi;
+    std::vector<PieceGuess> guesses;
+    std::vector<std::unique_ptr<PieceRun>> runs;
+    std::size_t ahead_from = 0, ahead_to = 0;
   };
-  const auto take_regions = [&](std::size_t upto) {
-    for (; looked < upto; ++looked) {
-      Region& r = regions[looked];
+
+  void look(std::size_t r) {
+    regions_[r] = look_ahead(source_, r * uint64_t{piece_size_}, std::min<uint64_t>(size_, (r + 1) * uint64_t{piece_size_}));
+  }
+  // Takes the regions read up to "upto" into the cuts and the pieces.
+  void take_regions(std::size_t upto) {
+    for (; looked_ < upto; ++looked_) {
+      Region& r = regions_[looked_];
       if (r.cut != NO_CUT) {
-        cuts.push_back(r.cut);
-        seen.emplace_back();
+        cuts_.push_back(r.cut);
+        seen_.emplace_back();
       }
       for (Seen& s : r.seen) {
         // A line before the region's cut belongs to the piece before.
-        std::size_t k = seen.size() - 1;
-        if (s.at < cuts[k]) --k;
-        seen[k].push_back(std::move(s));
+        std::size_t k = seen_.size() - 1;
+        if (s.at < cuts_[k]) --k;
+        seen_[k].push_back(std::move(s));
       }
       r = Region();
     }
-  };
-  const std::size_t ahead = jobs + 1;  // regions read with each window
-  const auto look_more = [&] {
-    const std::size_t from = looked, to = std::min(region_count, looked + ahead);
-    pool.start(to - from, [&](std::size_t k) { look(from + k); });
-    pool.wait();
+  }
+  // Regions read with each window: enough for the next one.
+  std::size_t ahead() const { return std::max<std::size_t>(jobs_ + 1, (std::size_t{1} << 20) / piece_size_); }
+  void look_more() {
+    const std::size_t from = looked_, to = std::min(regions_.size(), looked_ + ahead());
+    pool_.start(to - from, [&](std::size_t k) { look(from + k); });
+    pool_.wait();
     take_regions(to);
-  };
-  const auto known_pieces = [&] { return looked == region_count ? cuts.size() : cuts.size() - 1; };
+  }
+  std::size_t known_pieces() const { return looked_ == regions_.size() ? cuts_.size() : cuts_.size() - 1; }
   // The first cut beyond "at", or NO_CUT; reads on until it is known.
-  const auto cut_after = [&](uint64_t at) {
+  uint64_t cut_after(uint64_t at) {
     for (;;) {
-      const auto k = std::upper_bound(cuts.begin(), cuts.end(), at);
-      if (k != cuts.end() && static_cast<std::size_t>(k - cuts.begin()) < known_pieces()) return *k;
-      if (looked == region_count) return k == cuts.end() ? NO_CUT : *k;
+      const auto k = std::upper_bound(cuts_.begin(), cuts_.end(), at);
+      if (k != cuts_.end() && static_cast<std::size_t>(k - cuts_.begin()) < known_pieces()) return *k;
+      if (looked_ == regions_.size()) return k == cuts_.end() ? NO_CUT : *k;
       look_more();
     }
-  };
-  look_more();
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "lookahead %.1f ms\n", ms());
-
-  // A window of pieces at a time: all translated at once, over the names
-  // registered before the window, which stay unchanged meanwhile.
-  SourceEncoding encoding = c.scanner.encoding, iso_encoding = c.scanner.iso_encoding;
-  Written written;
-  int dbg_accepted = 0, dbg_continued = 0;
-  std::size_t lo = 0;
-  for (;;) {
-    while (known_pieces() <= lo) look_more();
-    // A window holds up to "jobs" pieces, fewer where they register many
-    // names: each name guessed is held four times while the window runs.
-    std::size_t hi = lo + 1, names_guessed = registrations_seen(seen[lo]);
-    for (; hi < std::min(known_pieces(), lo + jobs); ++hi) {
-      names_guessed += registrations_seen(seen[hi]);
-      if (names_guessed > WINDOW_NAMES) break;
+  }
+  // A window holds up to "jobs" pieces, fewer where they register many
+  // names: each name guessed is held four times while the window runs.
+  std::size_t window_end(std::size_t lo) const {
+    std::size_t hi = lo + 1, names = registrations_seen(seen_[lo]);
+    for (; hi < std::min(known_pieces(), lo + jobs_); ++hi) {
+      names += registrations_seen(seen_[hi]);
+      if (names > WINDOW_NAMES) break;
     }
-    // What each piece begins with: the state the window begins with, as
-    // the look ahead of the pieces before it changes it.
-    std::vector<PieceGuess> guesses(hi - lo);
-    for (std::size_t k = lo; k < hi; ++k) {
-      PieceGuess& g = guesses[k - lo];
-      g.encoding = encoding;
-      g.iso_encoding = iso_encoding;
-      g.seen = std::move(seen[k]);
+    return hi;
+  }
+
+  // What each piece begins with: the state the window begins with, as the
+  // look ahead of the pieces before it changes it.
+  void guess(Window& w) {
+    for (std::size_t k = w.lo; k < w.hi; ++k) {
+      PieceGuess& g = w.guesses[k - w.lo];
+      g.encoding = encoding_;
+      g.iso_encoding = iso_encoding_;
+      g.seen = std::move(seen_[k]);
       for (const Seen& s : g.seen) {
-        if (s.what == Seen::READS_DOS) encoding = SourceEncoding::DOS;
-        if (s.what == Seen::READS_ISO) encoding = iso_encoding;
-        if (s.what == Seen::BYTE_ORDER_MARK && encoding != SourceEncoding::LATIN1) {
-          iso_encoding = SourceEncoding::UTF8;
-          if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
+        if (s.what == Seen::READS_DOS) encoding_ = SourceEncoding::DOS;
+        if (s.what == Seen::READS_ISO) encoding_ = iso_encoding_;
+        if (s.what == Seen::BYTE_ORDER_MARK && encoding_ != SourceEncoding::LATIN1) {
+          iso_encoding_ = SourceEncoding::UTF8;
+          if (encoding_ != SourceEncoding::DOS) encoding_ = SourceEncoding::UTF8;
         }
       }
     }
-    std::vector<std::unique_ptr<PieceRun>> runs(hi - lo);
-    const std::size_t ahead_from = looked, ahead_to = std::min(region_count, looked + ahead);
-    pool.start(hi - lo + (ahead_to - ahead_from), [&](std::size_t k) {
-      if (k >= hi - lo) {
-        look(ahead_from + k - (hi - lo));
-        return;
+  }
+
+  // Starts the pieces of the window and the look ahead after it. The
+  // translations come first, so that every piece has begun before a piece
+  // waits for the names of those before it.
+  void start(Window& w) {
+    const std::size_t pieces = w.hi - w.lo;
+    w.ahead_from = looked_;
+    w.ahead_to = std::min(regions_.size(), looked_ + ahead());
+    pool_.start(pieces + (w.ahead_to - w.ahead_from), [this, &w, pieces](std::size_t k) {
+      if (k < pieces) {
+        translate_piece(w, k);
+      } else {
+        look(w.ahead_from + k - pieces);
       }
-      // The names the piece registers, as the look ahead guesses them,
-      // form a table over those of the pieces before it in the window.
-      // Their targets are guessed against the names before the window: a
-      // name registered twice in one window may be guessed wrong, which
-      // the check of the piece after it finds.
-      PieceGuess& g = guesses[k];
-      g.names.base = &c.names;
+    });
+  }
+
+  void translate_piece(Window& w, std::size_t k) {
+    // The names the piece registers, as the look ahead guesses them, form
+    // a table over those of the pieces before it in the window. Their
+    // targets are guessed against the names before the window: a name
+    // registered twice in one window may be guessed wrong, which the
+    // check of the piece after it finds.
+    PieceGuess& g = w.guesses[k];
+    {
+      struct Publish {  // even if filling the table fails
+        PieceGuess& g;
+        ~Publish() {
+          g.ready.store(true, std::memory_order_release);
+          g.ready.notify_all();
+        }
+      } publish{g};
+      g.names.base = &c_.names;
       for (const Seen& s : g.seen) {
         if (s.what != Seen::REGISTERS) continue;
         std::string target = translate_in(g.names, s.name);
         register_in(g.names, s.name, target, s.kind);
         g.registrations.push_back({s.name, std::move(target), s.kind});
       }
-      g.names.base = k == 0 ? &c.names : &guesses[k - 1].names;
-      g.ready.store(true, std::memory_order_release);
-      g.ready.notify_all();
-      for (std::size_t m = 0; m < k; ++m) guesses[m].ready.wait(false, std::memory_order_acquire);
-
-      auto r = std::make_unique<PieceRun>(source, cuts[lo + k], c.console_utf8, piece_size);
-      r->c.names.base = k == 0 ? &c.names : &guesses[k - 1].names;
-      r->c.scanner.encoding = r->start_encoding = g.encoding;
-      r->c.scanner.iso_encoding = r->start_iso_encoding = g.iso_encoding;
-      go_on(*r, lo + k + 1 < cuts.size() ? cuts[lo + k + 1] : NO_CUT, source);
-      runs[k] = std::move(r);
-    });
-    // The window before is written while this one is translated.
-    std::exception_ptr failed;
-    double a = ms();
-    try {
-      write_out(c, written);
-    } catch (...) {
-      failed = std::current_exception();
+      g.names.base = k == 0 ? &c_.names : &w.guesses[k - 1].names;
     }
-    double b = ms();
-    pool.wait();
-    t_write += b - a; t_wait += ms() - b;
-    if (failed) std::rethrow_exception(failed);
-    take_regions(ahead_to);
+    // The names below the piece: the nearest table of guesses with a name.
+    const NameTable* below = &c_.names;
+    for (std::size_t m = 0; m < k; ++m) {
+      w.guesses[m].ready.wait(false, std::memory_order_acquire);
+      if (w.guesses[m].names.size() > 0) below = &w.guesses[m].names;
+    }
+    auto r = std::make_unique<PieceRun>(source_, cuts_[w.lo + k], c_.console_utf8, piece_size_);
+    r->c.names.base = below;
+    r->c.scanner.encoding = r->start_encoding = g.encoding;
+    r->c.scanner.iso_encoding = r->start_iso_encoding = g.iso_encoding;
+    go_on(*r, w.lo + k + 1 < cuts_.size() ? cuts_[w.lo + k + 1] : NO_CUT, source_);
+    w.runs[k] = std::move(r);
+  }
 
-    // The first piece began where the translation stands, with its state;
-    // each later one counts only if the run before it stopped at its start
-    // in the state it was given. Otherwise that run goes on over it.
-    double mstart = ms();
-    PieceRun* truth = runs[0].get();
+  // Takes the pieces of the window in order. The first began where the
+  // translation stands, with its state; each later one counts only if the
+  // run before it stopped at its start in the state it was given;
+  // otherwise that run goes on over it. Returns false at the end of the
+  // translation, else sets "lo" to the piece that begins the next window.
+  bool merge(Window& w, std::size_t& lo) {
+    PieceRun* truth = w.runs[0].get();
     // The names registered since the window began, where they lie in the
     // runs' own lists (which may grow), and how many of them are known to
     // be those guessed: "matched" of them, up to registration gi of piece
@@ -497,66 +520,81 @@ void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, st
     std::size_t taken = 0;  // of truth's own
     std::size_t matched = 0, gp = 0, gi = 0;
     bool diverged = false;
-    std::vector<std::size_t> guessed_before(guesses.size() + 1, 0);
-    for (std::size_t p = 0; p < guesses.size(); ++p)
-      guessed_before[p + 1] = guessed_before[p] + guesses[p].registrations.size();
+    std::vector<std::size_t> guessed_before(w.guesses.size() + 1, 0);
+    for (std::size_t p = 0; p < w.guesses.size(); ++p)
+      guessed_before[p + 1] = guessed_before[p] + w.guesses[p].registrations.size();
     const auto take = [&] {
-      take_output(*truth, written);
+      take_output(*truth, written_);
       for (; taken < truth->registered.size(); ++taken) registered.push_back({&truth->registered, taken});
     };
     // Whether the names registered so far are exactly those guessed for
     // the pieces before piece lo + k.
     const auto as_guessed = [&](std::size_t k) {
       for (; !diverged && matched < registered.size(); ++matched, ++gi) {
-        while (gp < guesses.size() && gi == guesses[gp].registrations.size()) gp++, gi = 0;
-        diverged = gp == guesses.size() || !(registered[matched].get() == guesses[gp].registrations[gi]);
+        while (gp < w.guesses.size() && gi == w.guesses[gp].registrations.size()) gp++, gi = 0;
+        diverged = gp == w.guesses.size() || !(registered[matched].get() == w.guesses[gp].registrations[gi]);
       }
       return !diverged && registered.size() == guessed_before[k];
     };
     take();
-    bool ended = false;
     for (;;) {
-      if (truth->ended) {
-        ended = true;
-        break;
-      }
+      if (truth->ended) return false;
       const uint64_t at = truth->c.scanner.line_offset();
-      const auto k = std::lower_bound(cuts.begin(), cuts.end(), at);
-      const std::size_t i = static_cast<std::size_t>(k - cuts.begin());
-      if (k != cuts.end() && *k == at) {
-        if (i >= hi) {
+      const auto k = std::lower_bound(cuts_.begin(), cuts_.end(), at);
+      const std::size_t i = static_cast<std::size_t>(k - cuts_.begin());
+      if (k != cuts_.end() && *k == at) {
+        if (i >= w.hi) {
           lo = i;
           break;
         }
-        const PieceRun& r = *runs[i - lo];
+        const PieceRun& r = *w.runs[i - w.lo];
         if (r.start_encoding == truth->c.scanner.encoding &&
-            r.start_iso_encoding == truth->c.scanner.iso_encoding && as_guessed(i - lo)) {
-          ++dbg_accepted;
-          truth = runs[i - lo].get();
+            r.start_iso_encoding == truth->c.scanner.iso_encoding && as_guessed(i - w.lo)) {
+          truth = w.runs[i - w.lo].get();
           taken = 0;
           take();
           continue;
         }
       }
-      ++dbg_continued;
-      if (getenv("QUV_DEBUG")) fprintf(stderr, "continue at %lu (cut %d)\n", (unsigned long)at, (int)(k != cuts.end() && *k == at));
-      go_on(*truth, cut_after(at), source);
+      go_on(*truth, cut_after(at), source_);
       take();
     }
-    t_merge += ms() - mstart;
-    if (ended) break;
-    double bstart = ms();
     // The names of the window join the names below every later piece.
-    for (const Registered& r : registered) register_in(c.names, r.get().source, r.get().target, r.get().kind);
-    encoding = truth->c.scanner.encoding;
-    iso_encoding = truth->c.scanner.iso_encoding;
-    t_base += ms() - bstart;
+    for (const Registered& r : registered) register_in(c_.names, r.get().source, r.get().target, r.get().kind);
+    encoding_ = truth->c.scanner.encoding;
+    iso_encoding_ = truth->c.scanner.iso_encoding;
+    return true;
   }
-  write_out(c, written);
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "write %.1f wait %.1f merge %.1f base %.1f total %.1f\n", t_write, t_wait, t_merge, t_base, ms());
-  const std::size_t n = cuts.size();
-  if (getenv("QUV_DEBUG")) fprintf(stderr, "pieces %zu accepted %d continued %d\n", n, dbg_accepted, dbg_continued);
-  if (written.abort) throw *written.abort;
+
+  void write_out() {
+    for (const OutFile::Bytes& b : written_.main) c_.main_out.write_block(b.view());
+    for (const OutFile::Bytes& b : written_.proto) c_.proto_out.write_block(b.view());
+    for (const OutFile::Bytes& b : written_.console) c_.console.write(b.view());
+    written_.main.clear();
+    written_.proto.clear();
+    written_.console.clear();
+  }
+
+  Context& c_;
+  const SourceFile& source_;
+  const unsigned jobs_;
+  const std::size_t piece_size_;
+  const uint64_t size_;
+  std::vector<Region> regions_;
+  std::size_t looked_ = 0;  // regions read and taken into cuts_ and seen_
+  std::vector<uint64_t> cuts_;            // where each piece begins
+  std::vector<std::vector<Seen>> seen_;   // what the look ahead saw in each piece
+  WorkPool pool_;
+  // The state the next window begins with.
+  SourceEncoding encoding_, iso_encoding_;
+  Written written_;  // what the windows taken have translated, not yet written
+};
+
+}  // namespace
+
+void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size) {
+  begin_translation(c);
+  InPieces(c, source, jobs, piece_size).run();
   c.proto_out.flush();
   c.main_out.flush();
 }
