@@ -147,5 +147,33 @@ TEST(Options, Encoding) {
   }
 }
 
+TEST(Options, Jobs) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<unsigned> jobs;  // none: refused; 0: the default
+  } const cases[] = {
+      {{"spiel"}, 0u},
+      {{"-j", "4", "spiel"}, 4u},
+      {{"-j1", "spiel"}, 1u},
+      {{"--jobs=64", "spiel"}, 64u},
+      {{"--jobs", "12", "spiel"}, 12u},
+      {{"-j", "0", "spiel"}, std::nullopt},
+      {{"--jobs=65", "spiel"}, std::nullopt},
+      {{"--jobs=99999999999999999999", "spiel"}, std::nullopt},
+      {{"-j", "vier", "spiel"}, std::nullopt},
+      {{"--jobs=", "spiel"}, std::nullopt},
+      {{"-j"}, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(shown(k.args));
+    Options o;
+    const bool ok = parse_options(k.args, o);
+    EXPECT_EQ(ok, k.jobs.has_value());
+    if (ok) {
+      EXPECT_EQ(o.jobs, *k.jobs);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quv

@@ -238,6 +238,35 @@ TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {
 }
 
 // The in-memory translation, for what needs no files.
+// A large source on disk, translated in pieces on four threads and line
+// after line: the same files and console. The example game many times
+// over, with a character the source language does not allow (a console
+// message) and a "#dos" section in each copy.
+TEST_F(Program, LargeSourceInPiecesAsLineAfterLine) {
+  std::string game = test::read_file(fs::path(QUV_EXAMPLES_DIR) / "schatz.adv");
+  game.resize(game.find("#end"));  // the game ends there
+  std::string source;
+  for (int k = 0; source.size() < (std::size_t{1} << 20); ++k) {
+    source += game + "\r\nraum extra_" + std::to_string(k) + "\r\nname 'Extra \x01'\r\n\r\n#dos\r\n" +
+              "raum dos_" + std::to_string(k) + "\r\nname 'K\x81" "che'\r\n\r\n#iso\r\n";
+  }
+  put("spiel.adv", source);
+  ASSERT_EQ(run("-j 1 -o eins spiel"), 0);
+  const std::string console_one = console_;
+  ASSERT_EQ(run("-j 4 -o vier spiel"), 0);
+  EXPECT_EQ(console_, console_one.substr(0, console_one.find("eins")) + "vier" +
+                          console_one.substr(console_one.find("eins") + 4));
+  EXPECT_EQ(get("vier/spiel.kmr"), get("eins/spiel.kmr"));
+  EXPECT_EQ(get("vier/proto.kmi"), get("eins/proto.kmi"));
+  EXPECT_GT(get("eins/spiel.kmr").size(), source.size());
+  // and with the game's end line after all that
+  put("spiel.adv", source + game.substr(0, 200) + "\r\n#end\r\n" + source);
+  ASSERT_EQ(run("-j 1 -o eins spiel"), 0);
+  ASSERT_EQ(run("-j 4 -o vier spiel"), 0);
+  EXPECT_EQ(get("vier/spiel.kmr"), get("eins/spiel.kmr"));
+  EXPECT_EQ(get("vier/proto.kmi"), get("eins/proto.kmi"));
+}
+
 TEST(Translation, EmptySourceAndEndLineGiveTheHeadAlone) {
   const std::string head = crlf_lines({"", "Konstante Story = \"Ein K.O.B.-Spiel\";",
                                        "Konstante Headline = \"\\nÜbersetzt aus K.O.B. mit quv\";"_l1, "",
