@@ -42,11 +42,13 @@ def run_once(cmd, cwd):
     return t, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-def measure(quv, folder, runs, pin):
-    # On a shared machine both run on the same processor, when asked to.
+def measure(quv, folder, runs, pin, line_after_line=False):
+    # On a shared machine both run on the same processor, when asked to;
+    # quv then translates line after line, as pieces on threads would only
+    # take turns there.
     lead = ["taskset", "-c", pin] if pin else []
     iconv = lead + ["iconv", "-c", "-f", "CP850", "-t", "LATIN1", "spiel.adv"]
-    quv_cmd = lead + [quv, "spiel"]
+    quv_cmd = lead + [quv] + (["-j", "1"] if pin or line_after_line else []) + ["spiel"]
     run_once(quv_cmd, folder)  # warm the page cache and the files
     run_once(iconv, folder)
     q, qcpu, i, peak = [], [], [], 0
@@ -74,7 +76,9 @@ def main():
     for g in a.games:
         folder = os.path.join(a.dir, g)
         mb = os.path.getsize(os.path.join(folder, "spiel.adv")) / 1e6
-        res[g] = (mb,) + measure(a.quv, folder, a.runs, a.pin)
+        # The name table is measured line after line, without what
+        # translating in pieces holds besides it.
+        res[g] = (mb,) + measure(a.quv, folder, a.runs, a.pin, g in ("base", "names_base"))
 
     table_mib = max(0.0, (res["names_base"][3] - res["base"][3]) / 1024)
     print()

@@ -17,7 +17,7 @@
 # turn; the medians are compared.
 # Environment: SIZES="50 100" SIZE=50 NAMES=100000 RUNS=5 SHAPES="texte code
 # kommentare dos" KEEP=1 (keep the folder) PIN=3 (run both on processor 3,
-# through taskset).
+# through taskset, and quv line after line with -j 1).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

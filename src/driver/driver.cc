@@ -116,12 +116,13 @@ struct InPieces {
   const SourceFile* source = nullptr;  // null: line after line
   unsigned jobs = 1;
   std::size_t piece_size = PIECE_SIZE;
+  std::function<void()> before_writing;  // see translate_in_pieces
 };
 
 int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {}) {
   try {
     if (pieces.source != nullptr) {
-      translate_in_pieces(c, *pieces.source, pieces.jobs, pieces.piece_size);
+      translate_in_pieces(c, *pieces.source, pieces.jobs, pieces.piece_size, pieces.before_writing);
     } else {
       translate(c);
     }
@@ -252,7 +253,7 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   MemoryResult r;
   const MemorySource pieces_source(source);
   InPieces pieces;
-  if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size};
+  if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size, {}};
   r.exit_code = finish_translation(c, {}, pieces);
   if (warnings) {
     for (const std::string& line : warning_lines(c.warnings, std::string(base_name) + ".adv"))
@@ -351,26 +352,6 @@ int run_program(const std::vector<std::string>& args) {
       std::error_code ignored;  // a folder that cannot be made fails below
       std::filesystem::create_directories(options.output_dir, ignored);
     }
-    std::ofstream main(files.main, std::ios::binary | std::ios::trunc);
-    if (!main) {
-      say("Die Zieldatei " + files.main + " kann nicht geöffnet werden.");
-      console.flush();
-      return 1;
-    }
-    errno = 0;
-    std::ofstream proto(files.proto, std::ios::binary | std::ios::trunc);
-    if (!proto) {
-      // No message of its own: the I/O error report, at once. The head is
-      // not written first, so the main output file stays empty, as it does
-      // when the first line of the head cannot be written.
-      Abort a = io_error(errno, files.proto);
-      console_line(console, utf8, a.report);
-      console.flush();
-      return a.exit_code;
-    }
-    console.flush();
-    Context c(source, main, proto, std::cout, utf8);
-    c.scanner.choose_encoding(options.encoding);
     // The findings need one translation in the order of the source; a
     // small source is done before threads would pay.
     InPieces pieces;
@@ -378,6 +359,34 @@ int run_program(const std::vector<std::string>& args) {
     pieces.jobs = options.jobs != 0 ? options.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
     if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
+    LateTruncation emptying;
+    const auto open_output = [&](std::ofstream& file, const std::string& path) {
+      if (pieces.source == nullptr || !emptying.open(file, path)) file.open(path, std::ios::binary | std::ios::trunc);
+    };
+    pieces.before_writing = [&] { emptying.wait(); };
+    std::ofstream main;
+    open_output(main, files.main);
+    if (!main) {
+      say("Die Zieldatei " + files.main + " kann nicht geöffnet werden.");
+      console.flush();
+      return 1;
+    }
+    errno = 0;
+    std::ofstream proto;
+    open_output(proto, files.proto);
+    if (!proto) {
+      // No message of its own: the I/O error report, at once. The head is
+      // not written first, so the main output file stays empty, as it does
+      // when the first line of the head cannot be written.
+      Abort a = io_error(errno, files.proto);
+      emptying.wait();
+      console_line(console, utf8, a.report);
+      console.flush();
+      return a.exit_code;
+    }
+    console.flush();
+    Context c(source, main, proto, std::cout, utf8);
+    c.scanner.choose_encoding(options.encoding);
     return finish(c, [&]() -> std::string {
       if (source.bad()) return files.source;
       if (!main) return files.main;

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+#include "util/abort.h"
 
 namespace quv {
 namespace {
@@ -112,6 +115,45 @@ bool names_a_file_of_the_run(const std::string& path, const FileNames& files) {
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+struct LateTruncation::Emptying {
+  std::string path;
+  std::error_code error;
+  std::thread thread;
+};
+
+LateTruncation::LateTruncation() = default;
+
+LateTruncation::~LateTruncation() {
+  for (auto& f : files_) {
+    if (f->thread.joinable()) f->thread.join();
+  }
+}
+
+bool LateTruncation::open(std::ofstream& file, const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return false;
+  file.open(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!file) {
+    file.clear();
+    return false;
+  }
+  auto f = std::make_unique<Emptying>();
+  f->path = path;
+  Emptying* e = f.get();
+  f->thread = std::thread([e] { std::filesystem::resize_file(e->path, 0, e->error); });
+  files_.push_back(std::move(f));
+  return true;
+}
+
+void LateTruncation::wait() {
+  for (auto& f : files_) {
+    if (f->thread.joinable()) f->thread.join();
+  }
+  for (auto& f : files_) {
+    if (f->error) throw io_error(f->error.value(), f->path);
+  }
 }
 
 std::unique_ptr<SourceFile> open_source_file(const std::string& path) {

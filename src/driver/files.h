@@ -1,8 +1,10 @@
 // The names of the three files of a run on disk.
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "parallel/parallel.h"
 
@@ -25,6 +27,27 @@ bool names_a_file_of_the_run(const std::string& path, const FileNames& files);
 
 // Whether "path" names a directory (which cannot be read as a source).
 bool is_directory(const std::string& path);
+
+// Emptying a large output file of an earlier run takes the system a while.
+// A translation in pieces opens such a file as it is and empties it on a
+// thread of its own while it begins; it writes nothing before wait().
+class LateTruncation {
+ public:
+  LateTruncation();
+  LateTruncation(const LateTruncation&) = delete;
+  LateTruncation& operator=(const LateTruncation&) = delete;
+  ~LateTruncation();
+  // Opens "file" for writing without emptying it and starts emptying it,
+  // if "path" names a regular file that opens so; false otherwise.
+  bool open(std::ofstream& file, const std::string& path);
+  // Waits until every file opened is empty; throws Abort with the I/O
+  // error report for one that could not be emptied.
+  void wait();
+
+ private:
+  struct Emptying;
+  std::vector<std::unique_ptr<Emptying>> files_;
+};
 
 // The source for translating in pieces: a regular file, read by offset.
 // Null for anything else (a pipe, a device) or a file that cannot be opened.

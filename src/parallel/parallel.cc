@@ -335,8 +335,9 @@ void take_output(PieceRun& r, Written& w) {
 // once the region of the cut after it is read (or the last region is).
 class InPieces {
  public:
-  InPieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size)
-      : c_(c), source_(source), jobs_(std::max(jobs, 1u)), piece_size_(std::max<std::size_t>(piece_size, 1)),
+  InPieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
+           const std::function<void()>& before_writing)
+      : c_(c), source_(source), before_writing_(before_writing), jobs_(std::max(jobs, 1u)), piece_size_(std::max<std::size_t>(piece_size, 1)),
         size_(source.size()),
         regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
         pool_(jobs_), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
@@ -361,6 +362,7 @@ class InPieces {
       take_regions(w.ahead_to);
       if (!merge(w, lo)) break;
     }
+    ready_to_write();
     write_out();
     if (written_.abort) throw *written_.abort;
   }
@@ -566,7 +568,12 @@ class InPieces {
     return true;
   }
 
+  void ready_to_write() {
+    if (before_writing_) std::exchange(before_writing_, {})();
+  }
   void write_out() {
+    if (written_.main.empty() && written_.proto.empty() && written_.console.empty()) return;
+    ready_to_write();
     for (const OutFile::Bytes& b : written_.main) c_.main_out.write_block(b.view());
     for (const OutFile::Bytes& b : written_.proto) c_.proto_out.write_block(b.view());
     for (const OutFile::Bytes& b : written_.console) c_.console.write(b.view());
@@ -577,6 +584,7 @@ class InPieces {
 
   Context& c_;
   const SourceFile& source_;
+  std::function<void()> before_writing_;
   const unsigned jobs_;
   const std::size_t piece_size_;
   const uint64_t size_;
@@ -592,9 +600,10 @@ class InPieces {
 
 }  // namespace
 
-void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size) {
+void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
+                         const std::function<void()>& before_writing) {
   begin_translation(c);
-  InPieces(c, source, jobs, piece_size).run();
+  InPieces(c, source, jobs, piece_size, before_writing).run();
   c.proto_out.flush();
   c.main_out.flush();
 }

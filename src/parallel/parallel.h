@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,10 @@ constexpr std::size_t PIECE_SIZE = std::size_t{128} << 10;
 // c's stream, with up to "jobs" threads translating pieces of about
 // "piece_size" bytes. c's files, console and encoding are those of the run.
 // Throws Abort as translate does, after writing what came before it.
+// "before_writing", if given, runs once before anything is handed to c's
+// files (it may throw Abort).
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs,
-                         std::size_t piece_size = PIECE_SIZE);
+                         std::size_t piece_size = PIECE_SIZE,
+                         const std::function<void()>& before_writing = {});
 
 }  // namespace quv

@@ -250,7 +250,7 @@ TEST_F(Program, LargeSourceInPiecesAsLineAfterLine) {
     source += game + "\r\nraum extra_" + std::to_string(k) + "\r\nname 'Extra \x01'\r\n\r\n#dos\r\n" +
               "raum dos_" + std::to_string(k) + "\r\nname 'K\x81" "che'\r\n\r\n#iso\r\n";
   }
-  put("spiel.adv", source);
+  put("spiel.adv", source + source);
   ASSERT_EQ(run("-j 1 -o eins spiel"), 0);
   const std::string console_one = console_;
   ASSERT_EQ(run("-j 4 -o vier spiel"), 0);
@@ -258,13 +258,16 @@ TEST_F(Program, LargeSourceInPiecesAsLineAfterLine) {
                           console_one.substr(console_one.find("eins") + 4));
   EXPECT_EQ(get("vier/spiel.kmr"), get("eins/spiel.kmr"));
   EXPECT_EQ(get("vier/proto.kmi"), get("eins/proto.kmi"));
-  EXPECT_GT(get("eins/spiel.kmr").size(), source.size());
-  // and with the game's end line after all that
-  put("spiel.adv", source + game.substr(0, 200) + "\r\n#end\r\n" + source);
+  EXPECT_GT(get("eins/spiel.kmr").size(), 2 * source.size());
+  // And with the game's end line half way, over the longer files of the
+  // run before, which must leave nothing behind.
+  const std::size_t longer = get("vier/spiel.kmr").size();
+  put("spiel.adv", source + "\r\n#end\r\n" + source);
   ASSERT_EQ(run("-j 1 -o eins spiel"), 0);
   ASSERT_EQ(run("-j 4 -o vier spiel"), 0);
   EXPECT_EQ(get("vier/spiel.kmr"), get("eins/spiel.kmr"));
   EXPECT_EQ(get("vier/proto.kmi"), get("eins/proto.kmi"));
+  EXPECT_LT(get("vier/spiel.kmr").size(), longer);
 }
 
 TEST(Translation, EmptySourceAndEndLineGiveTheHeadAlone) {
