@@ -278,8 +278,8 @@ struct PieceRun {
   std::optional<Abort> abort;
 };
 
-// Translates on until "stop" (see translate_until), and moves what was
-// written out of the buffers, as an orderly end or an Abort would.
+// Translates on until "stop" (see translate_until). An Abort ends the run
+// as it ends a translation; a read error names the source.
 void go_on(PieceRun& r, uint64_t stop, const SourceFile& file) {
   try {
     r.ended = translate_until(r.c, stop);
@@ -323,7 +323,8 @@ void take_output(PieceRun& r, Written& w) {
     if (file->size() > 0) parts->push_back(file->take_front(file->size()));
   }
   OutFile& console = r.c.console;
-  const std::size_t line_messages = r.ended ? 0 : static_cast<std::size_t>(console.total() - r.c.scanner.console_at_line);
+  const std::size_t line_messages =
+      r.ended ? 0 : static_cast<std::size_t>(console.total() - r.c.scanner.console_at_line);
   if (console.size() > line_messages) w.console.push_back(console.take_front(console.size() - line_messages));
   if (r.abort) w.abort = r.abort;
 }
@@ -337,8 +338,8 @@ class InPieces {
  public:
   InPieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
            const std::function<void()>& before_writing)
-      : c_(c), source_(source), before_writing_(before_writing), jobs_(std::max(jobs, 1u)), piece_size_(std::max<std::size_t>(piece_size, 1)),
-        size_(source.size()),
+      : c_(c), source_(source), before_writing_(before_writing), jobs_(std::max(jobs, 1u)),
+        piece_size_(std::max<std::size_t>(piece_size, 1)), size_(source.size()),
         regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
         pool_(jobs_), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
 
@@ -380,7 +381,8 @@ class InPieces {
   };
 
   void look(std::size_t r) {
-    regions_[r] = look_ahead(source_, r * uint64_t{piece_size_}, std::min<uint64_t>(size_, (r + 1) * uint64_t{piece_size_}));
+    const uint64_t from = r * uint64_t{piece_size_};
+    regions_[r] = look_ahead(source_, from, std::min<uint64_t>(size_, from + piece_size_));
   }
   // Takes the regions read up to "upto" into the cuts and the pieces.
   void take_regions(std::size_t upto) {
