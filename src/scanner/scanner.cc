@@ -708,8 +708,13 @@ bool LineReader::fill() {
     pos_ = 0;
   }
   if (buf_.size() < end_ + read_block_ + LINE_PADDING) buf_.resize(end_ + read_block_ + LINE_PADDING);
+  // Blocks end at multiples of the block size in the source, also for a
+  // reader that begins inside it: with a size that divides that of the
+  // reader from the start of the file, such a reader reads no byte that the
+  // one from the start would not have read by then.
+  const std::size_t want = read_block_ - static_cast<std::size_t>((base_ + end_) % read_block_);
   errno = 0;
-  in_->read(buf_.data() + end_, static_cast<std::streamsize>(read_block_));
+  in_->read(buf_.data() + end_, static_cast<std::streamsize>(want));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
   end_ += got;
   if (in_->bad()) throw io_error(errno);

@@ -3,12 +3,18 @@
 // look ahead allows, and on sources made so that its guesses go wrong.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "context.h"
 #include "driver/driver.h"
+#include "parallel/parallel.h"
 #include "support.h"
+#include "util/abort.h"
 #include "util/latin1.h"
 
 namespace quv {
@@ -17,9 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Pieces of 1 byte begin at every line that may begin one.
-void expect_same_in_pieces(const std::string& source) {
+void expect_same_in_pieces(const std::string& source,
+                           std::initializer_list<std::size_t> pieces = {1, 7, 100, 4096}) {
   const MemoryResult whole = translate_in_memory(source);
-  for (std::size_t piece : {1, 7, 100, 4096}) {
+  for (std::size_t piece : pieces) {
     for (unsigned jobs : {2u, 3u, 8u}) {
       SCOPED_TRACE("piece " + std::to_string(piece) + ", jobs " + std::to_string(jobs));
       const MemoryResult r =
@@ -96,6 +103,164 @@ TEST(InPieces, WhereTheLookAheadGuessesWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     expect_same_in_pieces(c.source);
+  }
+}
+
+// A game far longer than the blocks the line reader reads (256 KiB), of
+// the declarations above in every line end, with stretches of code whose
+// lines look like declaration heads, one of them longer than a block: the
+// translation goes on over many pieces at a time, and its blocks and those
+// of the runs from the cuts end at other places.
+TEST(InPieces, SourcesLongerThanAReadBlock) {
+  const std::string parts[] = {
+      TAIL,
+      "aktion tuwas\nausf\nsei zahl 5\nraum\nobj x\nendeausf\n\n",
+      "#dos\nraum d\nname 'K\x81" "che'\n\n#iso\n",
+      "obj brief\nname 'Brief' m\nbesch 'Es steht\nraum darin,\nsonst nichts.'\n\n",
+      "raum b\n" + many_words() + "\n",
+      "zustand z%1 'eins'\nrichtung r%1 'R' 'Rs'\nobjklasse k%1\nraumklasse h%1\nfeld f%1 x 3\n\n",
+  };
+  const auto code = [](int lines) {
+    std::string s = "aktion lang\nausf\n";
+    for (int line = 0; line < lines; ++line) s += line % 2 ? "raum\n" : "obj x\n";
+    return s + "endeausf\n\n";
+  };
+  const char* const line_ends[] = {"\n", "\r\n", "\r"};
+  std::string source;
+  uint32_t random = 12345;
+  for (int k = 0; source.size() < 900000; ++k) {
+    random = random * 1103515245 + 12345;
+    std::string part = parts[(random >> 16) % std::size(parts)];
+    if (k % 97 == 50) part = code(4000);
+    if (k == 400) part = code(50000);
+    if (k == 30) part = "raum a\nname 'A'; zustand kaputt 'ist kaputt'\n\n";
+    for (std::size_t at; (at = part.find("%1")) != std::string::npos;) part.replace(at, 2, std::to_string(k));
+    const std::string end = line_ends[(random >> 8) % 3];
+    for (std::size_t at = 0; (at = part.find('\n', at)) != std::string::npos; at += end.size()) part.replace(at, 1, end);
+    source += part;
+  }
+  expect_same_in_pieces(source, {3000, 70000});
+}
+
+// A source that cannot be read from "bad" on, as a disk with a bad block:
+// a read that starts before it ends short there, one that starts there or
+// after it fails.
+class FailingSource : public SourceFile {
+ public:
+  FailingSource(std::string_view bytes, uint64_t bad) : bytes_(bytes), bad_(bad) { name = "spiel.adv"; }
+  uint64_t size() const override { return bytes_.size(); }
+  long read_at(uint64_t offset, char* buf, std::size_t n) const override {
+    if (offset >= bad_ && offset < bytes_.size()) {
+      errno = EIO;
+      return -1;
+    }
+    const uint64_t end = offset < bad_ ? std::min<uint64_t>(bad_, bytes_.size()) : bytes_.size();
+    return MemorySource(bytes_.substr(0, static_cast<std::size_t>(end))).read_at(offset, buf, n);
+  }
+
+ private:
+  std::string_view bytes_;
+  uint64_t bad_;
+};
+
+// The same source as a stream, read line after line.
+class FailingBuf : public std::streambuf {
+ public:
+  explicit FailingBuf(const SourceFile& file) : file_(file) {}
+
+ protected:
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    std::streamsize got = 0;
+    while (got < n) {
+      const long r = file_.read_at(at_, s + got, static_cast<std::size_t>(n - got));
+      if (r < 0) throw errno;  // the stream turns it into its bad state
+      if (r == 0) break;
+      at_ += static_cast<uint64_t>(r);
+      got += r;
+    }
+    return got;
+  }
+
+ private:
+  const SourceFile& file_;
+  uint64_t at_ = 0;
+};
+
+struct Outcome {
+  std::string main, proto, console, report;
+  int exit_code = 0;
+};
+
+// Translates "source" line after line (jobs 0) or in pieces, and ends as
+// the program does: the buffers flushed, the report of an Abort written.
+Outcome translate_failing(const SourceFile& source, unsigned jobs, std::size_t piece_size) {
+  FailingBuf buf(source);
+  std::istream in(&buf);
+  std::ostringstream main, proto, console;
+  Context c(in, main, proto, console);
+  Outcome o;
+  try {
+    if (jobs == 0) translate(c);
+    else translate_in_pieces(c, source, jobs, piece_size);
+  } catch (const Abort& a) {
+    o.exit_code = a.exit_code;
+    o.report = a.report;
+  }
+  c.main_out.flush();
+  c.proto_out.flush();
+  c.console.flush();
+  o.main = main.str();
+  o.proto = proto.str();
+  o.console = console.str();
+  return o;
+}
+
+// A source that cannot be read to its end ends the run where the
+// translation line after line ends it: what was read before the failing
+// block is translated, the report names the source, and the exit code is
+// the error number. Pieces do not fail for a block that the translation
+// line after line never reads: the one after "#end" or a Ctrl-Z.
+TEST(InPieces, AReadErrorEndsTheRunWhereTheTranslationLineAfterLineEndsIt) {
+  std::string small;
+  for (int k = 0; k < 20; ++k) small += TAIL + "\n";
+  std::string large;
+  for (int k = 0; large.size() < 800000; ++k) large += TAIL + "\n";
+  const std::size_t at_a_cut = large.find("\nraum", 300000) + 1;
+  // Ended in the first block, with a bad one behind it.
+  const std::string ended = large.substr(0, large.find("\nraum", 200000) + 1) + "#end\n" + large;
+  const std::string stopped = large.substr(0, large.find("\nraum", 200000) + 1) + "\x1A" + large;
+  const struct {
+    const char* what;
+    const std::string& source;
+    uint64_t bad;
+  } cases[] = {
+      {"small, at once", small, 0},
+      {"small, in its middle", small, small.size() / 2},
+      {"small, at its last byte", small, small.size() - 1},
+      {"small, at its end", small, small.size()},
+      {"large, in its second block", large, 300000},
+      {"large, at a cut", large, at_a_cut},
+      {"large, where a block begins", large, 1 << 19},
+      {"large, at its last byte", large, large.size() - 1},
+      {"after #end", ended, 300000},
+      {"after Ctrl-Z", stopped, 300000},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const FailingSource source(k.source, k.bad);
+    const Outcome whole = translate_failing(source, 0, 0);
+    for (std::size_t piece : {100, 5000, 100000}) {
+      for (unsigned jobs : {2u, 5u}) {
+        SCOPED_TRACE("piece " + std::to_string(piece) + ", jobs " + std::to_string(jobs));
+        const Outcome r = translate_failing(source, jobs, piece);
+        // Large files: their sizes say more than their bytes.
+        EXPECT_TRUE(r.main == whole.main) << r.main.size() << " bytes against " << whole.main.size();
+        EXPECT_TRUE(r.proto == whole.proto) << r.proto.size() << " bytes against " << whole.proto.size();
+        EXPECT_EQ(r.console, whole.console);
+        EXPECT_EQ(r.exit_code, whole.exit_code);
+        EXPECT_EQ(r.report, whole.exit_code != 0 ? io_error(EIO, "spiel.adv").report : "");
+      }
+    }
   }
 }
 
