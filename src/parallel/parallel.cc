@@ -95,19 +95,56 @@ class WorkPool {
   std::vector<std::thread> threads_;
 };
 
+// Where the source cannot be read, as a translation line after line meets
+// it: that reads blocks of READ_BLOCK bytes from the start of the file, and
+// a read that fails loses its whole block. So from the start of the first
+// block that holds a byte that cannot be read, nothing counts as read, for
+// every run: the look ahead, which reads every byte, notes it, and so does
+// a run whose own read fails. (A run that reads such a block before the
+// look ahead got there reads the part of it before the failing byte.)
+class Unreadable {
+ public:
+  // The offset from which nothing counts as read.
+  uint64_t from() const { return from_.load(std::memory_order_acquire); }
+  // The error number of the failure noted first, once from() is not UINT64_MAX.
+  int error() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return error_;
+  }
+  void note(uint64_t at, int error) {
+    std::lock_guard<std::mutex> lock(m_);
+    const uint64_t block = at - at % READ_BLOCK;
+    if (block >= from_.load(std::memory_order_relaxed)) return;
+    error_ = error != 0 ? error : EIO;
+    from_.store(block, std::memory_order_release);
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::atomic<uint64_t> from_{UINT64_MAX};
+  int error_ = 0;
+};
+
 // The source from an offset on, as the stream a scanner reads.
 class SourceBuf : public std::streambuf {
  public:
-  SourceBuf(const SourceFile& file, uint64_t at) : file_(file), at_(at) {}
+  SourceBuf(const SourceFile& file, uint64_t at, Unreadable& unreadable)
+      : file_(file), at_(at), unreadable_(unreadable) {}
   int error = 0;  // the error number of a failed read
 
  protected:
   std::streamsize xsgetn(char* s, std::streamsize n) override {
     std::streamsize got = 0;
     while (got < n) {
-      const long r = file_.read_at(at_, s + got, static_cast<std::size_t>(n - got));
+      const uint64_t from = unreadable_.from();
+      long r = -1;
+      if (at_ < from) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n - got), from - at_));
+        r = file_.read_at(at_, s + got, want);
+        if (r < 0) unreadable_.note(at_, errno);
+      }
       if (r < 0) {
-        error = errno != 0 ? errno : EIO;
+        error = unreadable_.error();
         errno = error;
         throw error;  // the stream turns it into its bad state
       }
@@ -121,6 +158,7 @@ class SourceBuf : public std::streambuf {
  private:
   const SourceFile& file_;
   uint64_t at_;
+  Unreadable& unreadable_;
 };
 
 // A line of a piece that changes the state the pieces after it begin with,
@@ -193,7 +231,7 @@ struct Region {
 // at a line that most likely begins a declaration at the top: it follows
 // a line feed and starts in its first column with a keyword that begins a
 // declaration.
-Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
+Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable& unreadable) {
   Region region;
   // The byte before the region too, to know whether a line begins at
   // "from", and some bytes after it, for the words of its last line.
@@ -204,7 +242,8 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
   std::size_t got = 0;
   while (got < want) {
     const long r = file.read_at(read_from + got, buffer.get() + got, want - got);
-    if (r <= 0) break;  // a failing read is the translation's to report
+    if (r < 0) unreadable.note(read_from + got, errno);  // for the translation to report
+    if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
   const char* const base = buffer.get();
@@ -257,8 +296,8 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to) {
 
 // A translation of the source from the start of a piece on, into memory.
 struct PieceRun {
-  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, std::size_t piece_size)
-      : in_buf(file, start), in(&in_buf), c(in, null_os, null_os, null_os, console_utf8, start) {
+  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, std::size_t piece_size, Unreadable& unreadable)
+      : in_buf(file, start, unreadable), in(&in_buf), c(in, null_os, null_os, null_os, console_utf8, start) {
     c.names.log = &registered;
     // A piece is read in smaller blocks than a whole source: most of a
     // block past the piece's end would be read for nothing.
@@ -382,7 +421,7 @@ class InPieces {
 
   void look(std::size_t r) {
     const uint64_t from = r * uint64_t{piece_size_};
-    regions_[r] = look_ahead(source_, from, std::min<uint64_t>(size_, from + piece_size_));
+    regions_[r] = look_ahead(source_, from, std::min<uint64_t>(size_, from + piece_size_), unreadable_);
   }
   // Takes the regions read up to "upto" into the cuts and the pieces.
   void take_regions(std::size_t upto) {
@@ -495,7 +534,7 @@ class InPieces {
       w.guesses[m].ready.wait(false, std::memory_order_acquire);
       if (w.guesses[m].names.size() > 0) below = &w.guesses[m].names;
     }
-    auto r = std::make_unique<PieceRun>(source_, cuts_[w.lo + k], c_.console_utf8, piece_size_);
+    auto r = std::make_unique<PieceRun>(source_, cuts_[w.lo + k], c_.console_utf8, piece_size_, unreadable_);
     r->c.names.base = below;
     r->c.scanner.encoding = r->start_encoding = g.encoding;
     r->c.scanner.iso_encoding = r->start_iso_encoding = g.iso_encoding;
@@ -594,6 +633,7 @@ class InPieces {
   std::size_t looked_ = 0;  // regions read and taken into cuts_ and seen_
   std::vector<uint64_t> cuts_;            // where each piece begins
   std::vector<std::vector<Seen>> seen_;   // what the look ahead saw in each piece
+  Unreadable unreadable_;
   WorkPool pool_;
   // The state the next window begins with.
   SourceEncoding encoding_, iso_encoding_;

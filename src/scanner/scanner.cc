@@ -709,9 +709,7 @@ bool LineReader::fill() {
   }
   if (buf_.size() < end_ + read_block_ + LINE_PADDING) buf_.resize(end_ + read_block_ + LINE_PADDING);
   // Blocks end at multiples of the block size in the source, also for a
-  // reader that begins inside it: with a size that divides that of the
-  // reader from the start of the file, such a reader reads no byte that the
-  // one from the start would not have read by then.
+  // reader that begins inside it.
   const std::size_t want = read_block_ - static_cast<std::size_t>((base_ + end_) % read_block_);
   errno = 0;
   in_->read(buf_.data() + end_, static_cast<std::streamsize>(want));

@@ -49,6 +49,10 @@ constexpr int TEXT_POOL_SIZE = 4096;
 // past the end of a line (never using them): every line that the reader
 // or the decoding stage hands out has that many readable bytes behind it.
 constexpr std::size_t LINE_PADDING = 16;
+// How many bytes the line reader asks the source for at a time. Its reads
+// end at multiples of this size in the source, so a reader from the start
+// of the file reads blocks [k * READ_BLOCK, (k + 1) * READ_BLOCK).
+constexpr std::size_t READ_BLOCK = std::size_t{1} << 18;
 
 // The token that every absent slot reads as: empty, of kind TOKEN_NONE.
 extern const Token ABSENT_TOKEN;
@@ -113,7 +117,10 @@ class LineReader {
   bool high_bytes() const { return high_; }
   // Where the line last delivered starts: its offset in the source.
   uint64_t line_start() const { return line_start_; }
-  // How many bytes each read asks for, before the first read.
+  // How many bytes each read asks for, before the first read. Reads still
+  // end at multiples of it in the source: with a size that divides
+  // READ_BLOCK, a reader that begins inside the file asks for no byte that
+  // a reader from its start would not have asked for by then.
   void set_read_block(std::size_t n) { read_block_ = n; }
 
   // The line stops (CR, LF, Ctrl-Z) and the bytes from 128 up of 64 bytes
@@ -130,7 +137,7 @@ class LineReader {
   static constexpr std::size_t NO_BLOCK = SIZE_MAX / 2;  // i - NO_BLOCK is never below 64
   std::istream* in_;
   std::string buf_;
-  std::size_t read_block_ = std::size_t{1} << 18;
+  std::size_t read_block_ = READ_BLOCK;
   uint64_t base_;        // the offset in the source of buf_[0]
   uint64_t line_start_ = 0;
   std::size_t pos_ = 0;  // unread bytes are buf_[pos_, end_)
