@@ -139,8 +139,8 @@ class SourceBuf : public std::streambuf {
       const uint64_t from = unreadable_.from();
       long r = -1;
       if (at_ < from) {
-        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n - got), from - at_));
-        r = file_.read_at(at_, s + got, want);
+        const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(n - got), from - at_);
+        r = file_.read_at(at_, s + got, static_cast<std::size_t>(want));
         if (r < 0) unreadable_.note(at_, errno);
       }
       if (r < 0) {
@@ -296,7 +296,8 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
 
 // A translation of the source from the start of a piece on, into memory.
 struct PieceRun {
-  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, std::size_t piece_size, Unreadable& unreadable)
+  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, std::size_t piece_size,
+           Unreadable& unreadable)
       : in_buf(file, start, unreadable), in(&in_buf), c(in, null_os, null_os, null_os, console_utf8, start) {
     c.names.log = &registered;
     // A piece is read in smaller blocks than a whole source: most of a
