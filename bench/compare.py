@@ -43,12 +43,13 @@ def run_once(cmd, cwd):
 
 
 def measure(quv, folder, runs, pin, line_after_line=False):
-    # On a shared machine both run on the same processor, when asked to;
-    # quv then translates line after line, as pieces on threads would only
-    # take turns there.
+    # On a shared machine both run on the processors asked for; quv then
+    # takes as many threads as it is given processors, and on a single one
+    # translates line after line.
     lead = ["taskset", "-c", pin] if pin else []
     iconv = lead + ["iconv", "-c", "-f", "CP850", "-t", "LATIN1", "spiel.adv"]
-    quv_cmd = lead + [quv] + (["-j", "1"] if pin or line_after_line else []) + ["spiel"]
+    one = pin and "," not in pin and "-" not in pin
+    quv_cmd = lead + [quv] + (["-j", "1"] if one or line_after_line else []) + ["spiel"]
     run_once(quv_cmd, folder)  # warm the page cache and the files
     run_once(iconv, folder)
     q, qcpu, i, peak = [], [], [], 0

@@ -17,7 +17,8 @@
 # turn; the medians are compared.
 # Environment: SIZES="50 100" SIZE=50 NAMES=100000 RUNS=5 SHAPES="texte code
 # kommentare dos" KEEP=1 (keep the folder) PIN=3 (run both on processor 3,
-# through taskset, and quv line after line with -j 1).
+# through taskset, and quv line after line with -j 1; PIN=2,3 on two
+# processors, quv with a thread for each).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

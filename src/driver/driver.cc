@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <langinfo.h>
+#include <sched.h>
 #include <sstream>
 #include <thread>
 
@@ -102,6 +103,14 @@ bool console_is_utf8() {
     if (cs == "UTF-8" || cs == "utf8" || cs == "UTF8") return true;
   }
   return locale_name_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
+// The processors this process may run on: those of its affinity mask (a
+// container or "taskset" may allow fewer than the machine has).
+unsigned processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
 }
 
 // Names the file whose stream failed in an I/O error report; empty when
@@ -356,7 +365,7 @@ int run_program(const std::vector<std::string>& args) {
     // small source is done before threads would pay.
     InPieces pieces;
     std::unique_ptr<SourceFile> pieces_source;
-    pieces.jobs = options.jobs != 0 ? options.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    pieces.jobs = options.jobs != 0 ? options.jobs : std::clamp(processors(), 1u, 16u);
     if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
     if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
     LateTruncation emptying;
