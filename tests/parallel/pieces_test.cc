@@ -99,6 +99,11 @@ TEST(InPieces, WhereTheLookAheadGuessesWrong) {
            "\nobj c\nname 'C' \x02\n"},
       {"line ends of CR alone and of CR LF", "raum a\rname 'A'\r\r" + TAIL + "\r\nraum b\r\nname 'B'\r\n\r\n" + TAIL},
       {"the source ends inside a declaration", TAIL + "\nraum z\nname 'Z'\nbesch 'offen"},
+      {"a piece that does not count ends at #end",
+       "obj brief\nname 'Brief' m\nbesch 'Es steht\nraum darin,\n#end\nsonst nichts.'\n\n" + TAIL},
+      {"a piece that does not count ends with a full text pool",
+       "obj brief\nname 'Brief' m\nbesch 'Es steht\nraum darin'\nname 'a' " + std::string(5000, 'x') +
+           " 'b'\n\n" + TAIL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
