@@ -10,11 +10,12 @@
 //    carriage return of the source or of a chunk gets into a file alone;
 //  - the input translated in pieces on several threads gives exactly the
 //    bytes, the console and the exit code of the translation line after
-//    line. The first input byte chooses 2 or 3 threads, and pieces of 1
-//    byte (a cut at every line the look ahead may cut at) for a quarter of
-//    the inputs, else of 4 to 257 bytes: one such translation per input,
-//    as each starts threads of its own and costs more than a translation
-//    line after line;
+//    line. The first input byte chooses 2 or 3 threads, pieces of 1 byte
+//    (a cut at every line the look ahead may cut at) for a quarter of the
+//    inputs, else of 4 to 257 bytes, and whether the source is read as
+//    --encoding=utf8 reads it: one such translation per input, as each
+//    starts threads of its own and costs more than a translation line
+//    after line;
 // and it is translated once more read as UTF-8 throughout, broken sequences
 // included.
 #include <cstddef>
@@ -49,12 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!same(plain, again)) __builtin_trap();
   if (!same(plain, reported) || reported.warnings.empty()) __builtin_trap();
   if (!lines_end_in_crlf(plain.main) || !lines_end_in_crlf(plain.proto)) __builtin_trap();
+  const quv::MemoryResult utf8 = quv::translate_in_memory(source, "spiel", false, true, quv::SourceEncoding::UTF8);
   const unsigned first = size > 0 ? data[0] : 0;
   const unsigned jobs = 2 + (first & 1);
   const std::size_t piece = (first & 6) == 0 ? 1 : 2 + first;
-  const quv::MemoryResult pieces =
-      quv::translate_in_memory(source, "spiel", false, false, quv::SourceEncoding::AUTO, jobs, piece);
-  if (!same(plain, pieces)) __builtin_trap();
-  quv::translate_in_memory(source, "spiel", false, true, quv::SourceEncoding::UTF8);
+  const bool read_as_utf8 = (first & 8) != 0;
+  const quv::MemoryResult pieces = quv::translate_in_memory(
+      source, "spiel", false, false, read_as_utf8 ? quv::SourceEncoding::UTF8 : quv::SourceEncoding::AUTO, jobs, piece);
+  if (!same(read_as_utf8 ? utf8 : plain, pieces)) __builtin_trap();
   return 0;
 }

@@ -24,13 +24,14 @@ namespace fs = std::filesystem;
 
 // Pieces of 1 byte begin at every line that may begin one.
 void expect_same_in_pieces(const std::string& source,
-                           std::initializer_list<std::size_t> pieces = {1, 7, 100, 4096}) {
-  const MemoryResult whole = translate_in_memory(source);
+                           std::initializer_list<std::size_t> pieces = {1, 7, 100, 4096},
+                           SourceEncoding encoding = SourceEncoding::AUTO) {
+  const MemoryResult whole = translate_in_memory(source, "spiel", false, false, encoding);
   for (std::size_t piece : pieces) {
     for (unsigned jobs : {2u, 3u, 8u}) {
       SCOPED_TRACE("piece " + std::to_string(piece) + ", jobs " + std::to_string(jobs));
       const MemoryResult r =
-          translate_in_memory(source, "spiel", false, false, SourceEncoding::AUTO, jobs, piece);
+          translate_in_memory(source, "spiel", false, false, encoding, jobs, piece);
       EXPECT_EQ(r.main, whole.main);
       EXPECT_EQ(r.proto, whole.proto);
       EXPECT_EQ(r.console, whole.console);
@@ -108,6 +109,24 @@ TEST(InPieces, WhereTheLookAheadGuessesWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     expect_same_in_pieces(c.source);
+  }
+}
+
+// Each reading that --encoding chooses, with a byte order mark and the
+// switches, where the look ahead sees them and where it is wrong about
+// them: a "#dos" in a text, and one after a ";".
+TEST(InPieces, EveryReadingTheOptionsChoose) {
+  const std::string sources[] = {
+      "\xEF\xBB\xBFraum a\nname 'K\xC3\xBC" "che'\n\n" + TAIL + "\n#dos\nraum b\nname 'K\x81" "che'\n\n" + TAIL,
+      "obj brief\nname 'Brief' m\nbesch 'Es steht\n#dos\ndarin.'\n\n" + TAIL + "\n#win\n" + TAIL,
+      "raum a\nname 'A'; #dos\n\n" + TAIL + "\nraum b\nname 'K\x81" "che'\n\n#iso\n" + TAIL,
+  };
+  for (SourceEncoding encoding :
+       {SourceEncoding::AUTO, SourceEncoding::DOS, SourceEncoding::LATIN1, SourceEncoding::UTF8}) {
+    for (const std::string& source : sources) {
+      SCOPED_TRACE("encoding " + std::to_string(static_cast<int>(encoding)) + ", " + source.substr(0, 12));
+      expect_same_in_pieces(source, {1, 50}, encoding);
+    }
   }
 }
 
