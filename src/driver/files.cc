@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -142,7 +143,11 @@ bool LateTruncation::open(std::ofstream& file, const std::string& path) {
   auto f = std::make_unique<Emptying>();
   f->path = path;
   Emptying* e = f.get();
-  f->thread = std::thread([e] { std::filesystem::resize_file(e->path, 0, e->error); });
+  try {
+    f->thread = std::thread([e] { std::filesystem::resize_file(e->path, 0, e->error); });
+  } catch (const std::system_error&) {
+    std::filesystem::resize_file(path, 0, e->error);  // no thread to spare: at once
+  }
   files_.push_back(std::move(f));
   return true;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,11 +36,20 @@ namespace {
 
 constexpr uint64_t NO_CUT = Scanner::NOT_A_LINE_START;
 
-// Threads that run the tasks of one batch at a time.
+// Threads that run the tasks of one batch at a time. Where the system
+// gives fewer threads than asked for (a limit on processes or on memory),
+// the pool has those it got; without any, wait() runs the tasks itself.
 class WorkPool {
  public:
   explicit WorkPool(unsigned threads) {
-    for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
+    threads_.reserve(threads);
+    for (unsigned k = 0; k < threads; ++k) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
   ~WorkPool() {
     {
@@ -62,6 +72,9 @@ class WorkPool {
   // Waits until the tasks started have run; rethrows what one of them threw.
   void wait() {
     std::unique_lock<std::mutex> lock(m_);
+    if (threads_.empty()) {
+      while (next_ < count_) run_next(lock);
+    }
     done_.wait(lock, [this] { return unfinished_ == 0; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
@@ -72,18 +85,22 @@ class WorkPool {
     for (;;) {
       wake_.wait(lock, [this] { return quit_ || next_ < count_; });
       if (quit_) return;
-      const std::size_t i = next_++;
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        task_(i);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      if (error && !error_) error_ = error;
-      if (--unfinished_ == 0) done_.notify_all();
+      run_next(lock);
     }
+  }
+  // Runs the next task of the batch; called and returns with the lock held.
+  void run_next(std::unique_lock<std::mutex>& lock) {
+    const std::size_t i = next_++;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      task_(i);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !error_) error_ = error;
+    if (--unfinished_ == 0) done_.notify_all();
   }
 
   std::mutex m_;

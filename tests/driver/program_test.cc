@@ -42,11 +42,11 @@ class Program : public ::testing::Test {
   bool exists(const std::string& name) { return fs::exists(dir_ / name); }
 
   // Runs quv with "args" (already shell-quoted) and the locale variables
-  // of "locale" alone; returns the exit code and leaves the console in
-  // console_.
-  int run(const std::string& args, const std::string& locale = "LC_ALL=C") {
-    const std::string cmd = "cd '" + dir_.string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG " + locale +
-                            " '" + QUV_BINARY + "' " +
+  // of "locale" alone, through the command "wrapper" if one is given;
+  // returns the exit code and leaves the console in console_.
+  int run(const std::string& args, const std::string& locale = "LC_ALL=C", const std::string& wrapper = "") {
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG " + locale + " " +
+                            wrapper + " '" + QUV_BINARY + "' " +
                             args + " > '" + (dir_ / "..console").string() + "' 2>&1";
     int status = std::system(cmd.c_str());
     console_ = get("..console");
@@ -234,6 +234,34 @@ TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {
     SCOPED_TRACE(locale);
     EXPECT_EQ(run("spiel", locale), 0);
     EXPECT_EQ(console_, cp437);
+  }
+}
+
+// Threads that the system refuses: run as an unprivileged user allowed a
+// single process, the translation in pieces gets no thread at all and
+// runs its tasks itself, with the same files and console; the second run
+// finds the files of the first, emptied without a thread of their own.
+TEST_F(Program, RefusedThreadsChangeNothing) {
+  std::string source;
+  for (int k = 0; source.size() < 600000; ++k) {
+    source += "raum r" + std::to_string(k) + "\r\nname 'Raum " + std::to_string(k) + "'\r\nn r" +
+              std::to_string(k + 1) + "\r\n\r\nzustand z" + std::to_string(k) + " 'zu'\r\n\r\n";
+  }
+  put("spiel.adv", source);
+  ASSERT_EQ(run("-j 1 -o eins spiel"), 0);
+  const std::string console_one = console_;
+  fs::permissions(dir_, fs::perms::all);
+  const std::string one_process = "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1";
+  if (run("-j 1 -o probe spiel", "LC_ALL=C", one_process) != 0) {
+    GTEST_SKIP() << "no unprivileged user to run the program as: " << console_;
+  }
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(run("-j 8 -o vier spiel", "LC_ALL=C", one_process), 0) << console_;
+    EXPECT_EQ(console_, console_one.substr(0, console_one.find("eins")) + "vier" +
+                            console_one.substr(console_one.find("eins") + 4));
+    EXPECT_TRUE(get("vier/spiel.kmr") == get("eins/spiel.kmr"));
+    EXPECT_TRUE(get("vier/proto.kmi") == get("eins/proto.kmi"));
   }
 }
 
