@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -133,6 +134,10 @@ LateTruncation::~LateTruncation() {
 }
 
 bool LateTruncation::open(std::ofstream& file, const std::string& path) {
+  // Under a limit on the address space the stack of one more thread may
+  // be more than the whole translation needs.
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) return false;
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) return false;
   file.open(path, std::ios::binary | std::ios::in | std::ios::out);

@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <ostream>
 #include <streambuf>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -387,6 +389,24 @@ void take_output(PieceRun& r, Written& w) {
 }
 
 
+// How many of "jobs" threads the address space has room for. Under a
+// limit on it (ulimit -v) their stacks and the buffers of their pieces may
+// take half of it, so that the translation itself keeps room: the stacks
+// alone may take more than a translation line after line needs. None at
+// all leaves the tasks to the translating thread.
+unsigned threads_with_room(unsigned jobs, std::size_t piece_size) {
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return jobs;
+  std::size_t stack = std::size_t{8} << 20;
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+  }
+  const uint64_t per_thread = stack + 8 * uint64_t{piece_size};
+  return static_cast<unsigned>(std::min<uint64_t>(jobs, space.rlim_cur / 2 / per_thread));
+}
+
 // One translation in pieces. The look ahead reads regions of piece_size
 // bytes, each in a task of its own, a window ahead of the translation; a
 // piece begins at the first cut of each region that has one, and is known
@@ -398,7 +418,7 @@ class InPieces {
       : c_(c), source_(source), before_writing_(before_writing), jobs_(std::max(jobs, 1u)),
         piece_size_(std::max<std::size_t>(piece_size, 1)), size_(source.size()),
         regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
-        pool_(jobs_), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
+        pool_(jobs), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
 
   void run() {
     look_more();
@@ -663,7 +683,9 @@ class InPieces {
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
                          const std::function<void()>& before_writing) {
   begin_translation(c);
-  InPieces(c, source, jobs, piece_size, before_writing).run();
+  InPieces(c, source, threads_with_room(std::max(jobs, 1u), std::max<std::size_t>(piece_size, 1)), piece_size,
+           before_writing)
+      .run();
   c.proto_out.flush();
   c.main_out.flush();
 }

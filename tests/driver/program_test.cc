@@ -237,17 +237,22 @@ TEST_F(Program, Utf8ConsoleWhenTheLocaleSaysSo) {
   }
 }
 
-// Threads that the system refuses: run as an unprivileged user allowed a
-// single process, the translation in pieces gets no thread at all and
-// runs its tasks itself, with the same files and console; the second run
-// finds the files of the first, emptied without a thread of their own.
-TEST_F(Program, RefusedThreadsChangeNothing) {
+// A source large enough to be translated in pieces: rooms and states.
+std::string rooms_and_states() {
   std::string source;
   for (int k = 0; source.size() < 600000; ++k) {
     source += "raum r" + std::to_string(k) + "\r\nname 'Raum " + std::to_string(k) + "'\r\nn r" +
               std::to_string(k + 1) + "\r\n\r\nzustand z" + std::to_string(k) + " 'zu'\r\n\r\n";
   }
-  put("spiel.adv", source);
+  return source;
+}
+
+// Threads that the system refuses: run as an unprivileged user allowed a
+// single process, the translation in pieces gets no thread at all and
+// runs its tasks itself, with the same files and console; the second run
+// finds the files of the first, emptied without a thread of their own.
+TEST_F(Program, RefusedThreadsChangeNothing) {
+  put("spiel.adv", rooms_and_states());
   ASSERT_EQ(run("-j 1 -o eins spiel"), 0);
   const std::string console_one = console_;
   fs::permissions(dir_, fs::perms::all);
@@ -263,6 +268,28 @@ TEST_F(Program, RefusedThreadsChangeNothing) {
     EXPECT_TRUE(get("vier/spiel.kmr") == get("eins/spiel.kmr"));
     EXPECT_TRUE(get("vier/proto.kmi") == get("eins/proto.kmi"));
   }
+}
+
+// Under a limit on the address space (ulimit -v) that leaves a translation
+// line after line enough, the translation in pieces ends as it does: the
+// stacks of many threads would take more than the whole translation needs.
+// (A program built with the sanitizers needs more than any of the limits.)
+TEST_F(Program, AnAddressSpaceLimitChangesNothing) {
+  put("spiel.adv", rooms_and_states());
+  int limits_tried = 0;
+  for (int megabytes : {12, 24, 48, 96}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    const std::string limit = "prlimit --as=" + std::to_string(megabytes << 20);
+    if (run("-j 1 -o eins spiel", "LC_ALL=C", limit) != 0) continue;
+    ++limits_tried;
+    const std::string console_one = console_;
+    EXPECT_EQ(run("-j 16 -o viele spiel", "LC_ALL=C", limit), 0) << console_;
+    EXPECT_EQ(console_, console_one.substr(0, console_one.find("eins")) + "viele" +
+                            console_one.substr(console_one.find("eins") + 4));
+    EXPECT_TRUE(get("viele/spiel.kmr") == get("eins/spiel.kmr"));
+    EXPECT_TRUE(get("viele/proto.kmi") == get("eins/proto.kmi"));
+  }
+  if (limits_tried == 0) GTEST_SKIP() << "no limit leaves this build enough: " << console_;
 }
 
 // The in-memory translation, for what needs no files.
