@@ -113,6 +113,14 @@ unsigned processors() {
   return std::thread::hardware_concurrency();
 }
 
+// A thread for each processor but one, which the main thread keeps busy
+// writing the output files, up to 16 (more would hold more memory than
+// they gain); on two processors, one for each.
+unsigned default_jobs() {
+  const unsigned n = processors();
+  return std::clamp(n > 2 ? n - 1 : n, 1u, 16u);
+}
+
 // Names the file whose stream failed in an I/O error report; empty when
 // none did (a console error, the text pool overflow). Stands by until the
 // run ends, since the streams' states tell which file it was.
@@ -365,7 +373,7 @@ int run_program(const std::vector<std::string>& args) {
     // small source is done before threads would pay.
     InPieces pieces;
     std::unique_ptr<SourceFile> pieces_source;
-    pieces.jobs = options.jobs != 0 ? options.jobs : std::clamp(processors(), 1u, 16u);
+    pieces.jobs = options.jobs != 0 ? options.jobs : default_jobs();
     if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
     if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
     LateTruncation emptying;

@@ -366,8 +366,9 @@ struct PieceGuess {
   std::atomic<bool> ready{false};
 };
 
+constexpr std::size_t WINDOW_PIECES = 8;
 // The names a window may guess before it ends, besides its first piece's.
-constexpr std::size_t WINDOW_NAMES = 8192;
+constexpr std::size_t WINDOW_NAMES = 16384;
 
 std::size_t registrations_seen(const std::vector<Seen>& seen) {
   return static_cast<std::size_t>(
@@ -389,14 +390,22 @@ void take_output(PieceRun& r, Written& w) {
 }
 
 
-// How many of "jobs" threads the address space has room for. Under a
-// limit on it (ulimit -v) their stacks and the buffers of their pieces may
-// take half of it, so that the translation itself keeps room: the stacks
-// alone may take more than a translation line after line needs. None at
-// all leaves the tasks to the translating thread.
-unsigned threads_with_room(unsigned jobs, std::size_t piece_size) {
+// How many of "jobs" threads, and how many pieces a window, the address
+// space has room for. A window holds a piece for each thread and at least
+// WINDOW_PIECES: between windows the threads wait, and on few processors a
+// thread woken may wait for one. Under a limit on the address space
+// (ulimit -v) the threads' stacks and the buffers of their pieces may take
+// half of it, one piece each, so that the translation itself keeps room:
+// the stacks alone may take more than a translation line after line needs.
+// No thread at all leaves the tasks to the translating thread.
+struct Room {
+  unsigned threads;
+  std::size_t window;
+};
+Room room_for(unsigned jobs, std::size_t piece_size) {
   rlimit space{};
-  if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return jobs;
+  if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+    return {jobs, std::max<std::size_t>(jobs, WINDOW_PIECES)};
   std::size_t stack = std::size_t{8} << 20;
   pthread_attr_t attr;
   if (pthread_getattr_default_np(&attr) == 0) {
@@ -404,7 +413,8 @@ unsigned threads_with_room(unsigned jobs, std::size_t piece_size) {
     pthread_attr_destroy(&attr);
   }
   const uint64_t per_thread = stack + 8 * uint64_t{piece_size};
-  return static_cast<unsigned>(std::min<uint64_t>(jobs, space.rlim_cur / 2 / per_thread));
+  const unsigned threads = static_cast<unsigned>(std::min<uint64_t>(jobs, space.rlim_cur / 2 / per_thread));
+  return {threads, std::max(threads, 1u)};
 }
 
 // One translation in pieces. The look ahead reads regions of piece_size
@@ -413,12 +423,12 @@ unsigned threads_with_room(unsigned jobs, std::size_t piece_size) {
 // once the region of the cut after it is read (or the last region is).
 class InPieces {
  public:
-  InPieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
+  InPieces(Context& c, const SourceFile& source, Room room, std::size_t piece_size,
            const std::function<void()>& before_writing)
-      : c_(c), source_(source), before_writing_(before_writing), jobs_(std::max(jobs, 1u)),
-        piece_size_(std::max<std::size_t>(piece_size, 1)), size_(source.size()),
+      : c_(c), source_(source), before_writing_(before_writing), window_(room.window),
+        piece_size_(piece_size), size_(source.size()),
         regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
-        pool_(jobs), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
+        pool_(room.threads), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
 
   void run() {
     look_more();
@@ -479,7 +489,7 @@ class InPieces {
     }
   }
   // Regions read with each window: enough for the next one.
-  std::size_t ahead() const { return std::max<std::size_t>(jobs_ + 1, (std::size_t{1} << 20) / piece_size_); }
+  std::size_t ahead() const { return std::max(window_ + 1, (std::size_t{1} << 20) / piece_size_); }
   void look_more() {
     const std::size_t from = looked_, to = std::min(regions_.size(), looked_ + ahead());
     pool_.start(to - from, [&](std::size_t k) { look(from + k); });
@@ -496,11 +506,11 @@ class InPieces {
       look_more();
     }
   }
-  // A window holds up to "jobs" pieces, fewer where they register many
+  // A window holds up to window_ pieces, fewer where they register many
   // names: each name guessed is held four times while the window runs.
   std::size_t window_end(std::size_t lo) const {
     std::size_t hi = lo + 1, names = registrations_seen(seen_[lo]);
-    for (; hi < std::min(known_pieces(), lo + jobs_); ++hi) {
+    for (; hi < std::min(known_pieces(), lo + window_); ++hi) {
       names += registrations_seen(seen_[hi]);
       if (names > WINDOW_NAMES) break;
     }
@@ -664,7 +674,7 @@ class InPieces {
   Context& c_;
   const SourceFile& source_;
   std::function<void()> before_writing_;
-  const unsigned jobs_;
+  const std::size_t window_;  // pieces a window holds at most
   const std::size_t piece_size_;
   const uint64_t size_;
   std::vector<Region> regions_;
@@ -683,9 +693,8 @@ class InPieces {
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
                          const std::function<void()>& before_writing) {
   begin_translation(c);
-  InPieces(c, source, threads_with_room(std::max(jobs, 1u), std::max<std::size_t>(piece_size, 1)), piece_size,
-           before_writing)
-      .run();
+  piece_size = std::max<std::size_t>(piece_size, 1);
+  InPieces(c, source, room_for(std::max(jobs, 1u), piece_size), piece_size, before_writing).run();
   c.proto_out.flush();
   c.main_out.flush();
 }
