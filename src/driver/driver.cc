@@ -126,8 +126,6 @@ unsigned default_jobs() {
 // run ends, since the streams' states tell which file it was.
 using FailedFile = std::function<std::string()>;
 
-// Runs the translation after the files are open and ends it: "Fertig." on an
-// orderly end, the report of an Abort otherwise. Returns the exit code.
 // A large regular source is translated in pieces, on "jobs" threads.
 struct InPieces {
   const SourceFile* source = nullptr;  // null: line after line
@@ -136,6 +134,8 @@ struct InPieces {
   std::function<void()> before_writing;  // see translate_in_pieces
 };
 
+// Runs the translation after the files are open and ends it: "Fertig." on an
+// orderly end, the report of an Abort otherwise. Returns the exit code.
 int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {}) {
   try {
     if (pieces.source != nullptr) {

@@ -49,7 +49,7 @@ struct MemoryResult {
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name = "spiel",
                                  bool console_utf8 = false, bool warnings = false,
                                  SourceEncoding encoding = SourceEncoding::AUTO, unsigned jobs = 1,
-                                 std::size_t piece_size = std::size_t{512} << 10);
+                                 std::size_t piece_size = std::size_t{128} << 10);
 
 // The program: arguments without the program name. Returns the exit code.
 int run_program(const std::vector<std::string>& args);

@@ -34,6 +34,13 @@ enum NameKind : uint8_t {
 
 constexpr std::size_t NAME_LENGTH = 36;  // names are compared after this cut
 
+// One registration of a name, as a table may log it.
+struct NameRegistration {
+  std::string source, target;
+  NameKind kind;
+  bool operator==(const NameRegistration&) const = default;
+};
+
 // Open addressing with linear probing over a power-of-two slot array that is
 // at most half full. A slot holds the top 24 bits of the name's hash and,
 // below them, one more than the position of the name's record (0: empty).
@@ -50,15 +57,6 @@ constexpr std::size_t NAME_LENGTH = 36;  // names are compared after this cut
 // the filter this table takes about 5 % longer (0.093 s against 0.088 s);
 // on the usual mix, whose table holds about 200 names, neither makes a
 // measurable difference.
-// A table may lie over a base table that stays unchanged while it is in
-// use: a name it lacks is looked up there, and a name registered in it
-// hides the base's. And it may log its registrations, in order.
-struct NameRegistration {
-  std::string source, target;
-  NameKind kind;
-  bool operator==(const NameRegistration&) const = default;
-};
-
 struct NameTable {
   static constexpr std::size_t BLOCK = 65536;  // record bytes per block
   std::vector<uint64_t> slots;
@@ -67,6 +65,9 @@ struct NameTable {
   std::vector<uint32_t> block_ends;  // bytes used in each full block
   std::size_t block_used = BLOCK;  // bytes used in the last block
   std::size_t count = 0;           // names in the table
+  // A table may lie over a base table that stays unchanged while it is in
+  // use: a name it lacks is looked up there, and a name registered in it
+  // hides the base's. And it may log its registrations, in order.
   const NameTable* base = nullptr;
   std::vector<NameRegistration>* log = nullptr;
 
