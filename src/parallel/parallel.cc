@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -244,6 +245,12 @@ struct Region {
   std::vector<Seen> seen;
 };
 
+// A piece begins at the start of the file, whatever its first line is.
+Region finish_region(Region& region, uint64_t from) {
+  if (from == 0) region.cut = 0;
+  return std::move(region);
+}
+
 // Reads the lines that begin in [from, to). Only a guess: a line inside a
 // text or a declaration's code may look like one, and a declaration after
 // a ";" is not seen; the pieces check what they were given. A piece begins
@@ -268,6 +275,39 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
   const char* const base = buffer.get();
   const char* const end = base + got;
   const char* const last = base + std::min<uint64_t>(got, to - read_from);  // lines begin before it
+  const auto is_stop = [](unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0x1A; };
+  // The line that begins at p; a line stop ends each of its words.
+  const auto line_at = [&](const char* p) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char* const e = reinterpret_cast<const unsigned char*>(end);
+    const uint64_t at = read_from + static_cast<uint64_t>(p - base);
+    const bool first_column = q < e && is_plain_identifier(*q);
+    while (q < e && (*q == ' ' || *q == '\t' || *q == 0xA0)) ++q;
+    // Every word noted begins with one of these; most lines begin otherwise.
+    if (q == e || (region.cut != NO_CUT && !LOOK_AHEAD_FIRST[*q])) return;
+    char word[16];
+    std::size_t n = 0;
+    for (; q < e && is_plain_identifier(*q); ++q) {
+      if (n == sizeof word) break;
+      word[n++] = static_cast<char>(*q >= 'A' && *q <= 'Z' ? *q + 32 : *q);
+    }
+    if (n == 0 || (q < e && (*q >= 128 || is_plain_identifier(*q)))) return;  // no keyword
+    const std::string_view first(word, n);
+    if (region.cut == NO_CUT && first_column && at > 0 && base[at - 1 - read_from] == '\n' &&
+        (q == e || is_stop(*q) || *q == ' ' || *q == '\t') && starts_declaration(first)) {
+      region.cut = at;
+    }
+    const LookAheadWord* w = nullptr;
+    for (const LookAheadWord& k : LOOK_AHEAD_WORDS) {
+      if (k.word == first) w = &k;
+    }
+    if (w == nullptr) return;
+    Seen& s = region.seen.emplace_back(Seen{w->what, w->kind, {}, at});
+    if (w->what != Seen::REGISTERS) return;
+    while (q < e && is_separator(*q)) ++q;
+    s.name = plain_word(q, e);
+    if (s.name.empty() || (q < e && *q >= 128)) s.name = std::string(LOOK_AHEAD_UNREADABLE);
+  };
   const char* p = base;
   if (from > 0) {
     bool high = false;
@@ -275,42 +315,24 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
   } else if (starts_with_bom(std::string_view(base, got))) {
     region.seen.push_back({Seen::BYTE_ORDER_MARK, KIND_NONE, {}, 0});
   }
-  while (p < last) {
-    bool high = false;
-    const char* const line_end = find_line_stop(p, end, high);
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char* const e = reinterpret_cast<const unsigned char*>(line_end);
-    const uint64_t at = read_from + static_cast<uint64_t>(p - base);
-    p = line_end + 1;
-    const bool first_column = q < e && is_plain_identifier(*q);
-    while (q < e && (*q == ' ' || *q == '\t' || *q == 0xA0)) ++q;
-    // Every word noted begins with one of these; most lines begin otherwise.
-    if (q == e || (region.cut != NO_CUT && !LOOK_AHEAD_FIRST[*q])) continue;
-    char word[16];
-    std::size_t n = 0;
-    for (; q < e && is_plain_identifier(*q); ++q) {
-      if (n == sizeof word) break;
-      word[n++] = static_cast<char>(*q >= 'A' && *q <= 'Z' ? *q + 32 : *q);
+  if (p < last) line_at(p);
+  // Every later line, by the line stops 64 bytes at a time.
+  for (const char* block = p; block < last; block += 64) {
+    uint64_t stops = 0;
+    if (end - block >= 64) {
+      stops = line_stops_64(block);
+    } else {
+      for (std::ptrdiff_t k = 0; k < end - block; ++k) {
+        if (is_stop(static_cast<unsigned char>(block[k]))) stops |= uint64_t{1} << k;
+      }
     }
-    if (n == 0 || (q < e && (*q >= 128 || is_plain_identifier(*q)))) continue;  // no keyword
-    const std::string_view first(word, n);
-    if (region.cut == NO_CUT && first_column && at > 0 && base[at - 1 - read_from] == '\n' &&
-        (q == e || *q == ' ' || *q == '\t') && starts_declaration(first)) {
-      region.cut = at;
+    for (; stops != 0; stops &= stops - 1) {
+      const char* const next = block + std::countr_zero(stops) + 1;
+      if (next >= last) return finish_region(region, from);
+      line_at(next);
     }
-    const LookAheadWord* w = nullptr;
-    for (const LookAheadWord& k : LOOK_AHEAD_WORDS) {
-      if (k.word == first) w = &k;
-    }
-    if (w == nullptr) continue;
-    Seen& s = region.seen.emplace_back(Seen{w->what, w->kind, {}, at});
-    if (w->what != Seen::REGISTERS) continue;
-    while (q < e && is_separator(*q)) ++q;
-    s.name = plain_word(q, e);
-    if (s.name.empty() || (q < e && *q >= 128)) s.name = std::string(LOOK_AHEAD_UNREADABLE);
   }
-  if (from == 0) region.cut = 0;
-  return region;
+  return finish_region(region, from);
 }
 
 // A translation of the source from the start of a piece on, into memory.

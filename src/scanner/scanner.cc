@@ -929,6 +929,8 @@ std::string_view quoted_text(const Context& c, int i) {
   return t.kind == TOKEN_TEXT ? pool_text(c, t.offset) : std::string_view();
 }
 
+uint64_t line_stops_64(const char* p) { return read_block(p).stops; }
+
 void scan_line(Context& c) {
   Scanner& s = c.scanner;
   if (s.repeat_line) {

@@ -98,6 +98,8 @@ struct TextPool {
 // nothing outside the range. "high" is set if a byte before the stop is
 // from 128 up.
 const char* find_line_stop(const char* p, const char* end, bool& high);
+// The line stops among the 64 bytes at p, a bit for each (bit 0 is p[0]).
+uint64_t line_stops_64(const char* p);
 
 // Reads physical lines from the source stream in large blocks. A line ends
 // at CR, CR LF or a lone LF; a byte 26 or the end of the stream ends the file.
