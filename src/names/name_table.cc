@@ -168,7 +168,6 @@ void register_name(Context& c, std::string_view source, std::string_view target,
 }
 
 void register_in(NameTable& t, std::string_view source, std::string_view target, NameKind kind) {
-  if (t.log != nullptr) t.log->push_back({std::string(source), std::string(target), kind});
   if ((t.count + 1) * 2 > t.slots.size()) grow(t);
   std::string_view key = cut(source);
   uint64_t h = key_hash(key);
@@ -179,7 +178,12 @@ void register_in(NameTable& t, std::string_view source, std::string_view target,
   } else {
     record(t, slot_ref(s))[0] = static_cast<char>(RECORD_REPLACED);
   }
-  s = slot_tag(h) | (add_record(t, key, cut(target), kind) + 1);
+  const uint64_t ref = add_record(t, key, cut(target), kind);
+  s = slot_tag(h) | (ref + 1);
+  if (t.log != nullptr) {
+    const char* r = record(t, ref);
+    t.log->push_back({record_source(r), record_target(r), kind});
+  }
 }
 
 std::string_view find_target(const Context& c, std::string_view name) {

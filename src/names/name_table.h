@@ -34,9 +34,11 @@ enum NameKind : uint8_t {
 
 constexpr std::size_t NAME_LENGTH = 36;  // names are compared after this cut
 
-// One registration of a name, as a table may log it.
+// One registration of a name, as a table may log it: the name and target
+// as the table keeps them (cut to 36 characters), views of its record,
+// which stay valid as long as the table.
 struct NameRegistration {
-  std::string source, target;
+  std::string_view source, target;
   NameKind kind;
   bool operator==(const NameRegistration&) const = default;
 };

@@ -390,7 +390,7 @@ struct PieceGuess {
 
 constexpr std::size_t WINDOW_PIECES = 8;
 // The names a window may guess before it ends, besides its first piece's.
-constexpr std::size_t WINDOW_NAMES = 16384;
+constexpr std::size_t WINDOW_NAMES = 32768;
 
 std::size_t registrations_seen(const std::vector<Seen>& seen) {
   return static_cast<std::size_t>(
@@ -529,7 +529,7 @@ class InPieces {
     }
   }
   // A window holds up to window_ pieces, fewer where they register many
-  // names: each name guessed is held four times while the window runs.
+  // names: each name guessed is held several times while the window runs.
   std::size_t window_end(std::size_t lo) const {
     std::size_t hi = lo + 1, names = registrations_seen(seen_[lo]);
     for (; hi < std::min(known_pieces(), lo + window_); ++hi) {
@@ -590,12 +590,11 @@ class InPieces {
         }
       } publish{g};
       g.names.base = &c_.names;
+      g.names.log = &g.registrations;
       for (const Seen& s : g.seen) {
-        if (s.what != Seen::REGISTERS) continue;
-        std::string target = translate_in(g.names, s.name);
-        register_in(g.names, s.name, target, s.kind);
-        g.registrations.push_back({s.name, std::move(target), s.kind});
+        if (s.what == Seen::REGISTERS) register_in(g.names, s.name, translate_in(g.names, s.name), s.kind);
       }
+      g.names.log = nullptr;
       g.names.base = k == 0 ? &c_.names : &w.guesses[k - 1].names;
     }
     // The names below the piece: the nearest table of guesses with a name.
