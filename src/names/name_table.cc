@@ -204,25 +204,18 @@ std::string translate_in(const NameTable& t, std::string_view name) {
     copy_capitalised(result.data(), name);
     return result;
   }
-  std::string result(target);
+  // A name the target system has no equivalent for keeps its source name
+  // visible behind the marker, so an author can find it.
+  std::string result;
+  result.reserve(target.size() + 1 + name.size());
+  result.append(target);
   if (target == UNSUPPORTED) result.append(1, '_').append(name);
   return result;
 }
 
 std::string translate_name(Context& c, std::string_view name) {
-  std::string_view target = find_target(c, name);
-  if (!target.empty()) {
-    // A name the target system has no equivalent for keeps its source name
-    // visible behind the marker, so an author can find it.
-    if (target != UNSUPPORTED) return std::string(target);
-    if (reporting(c)) report(c, WARN_UNSUPPORTED_NAME, locate(c, name), name);
-    std::string result;
-    result.reserve(target.size() + 1 + name.size());
-    return result.append(target).append(1, '_').append(name);
-  }
-  std::string result(name.size(), '\0');
-  copy_capitalised(result.data(), name);
-  return result;
+  if (reporting(c) && find_target(c, name) == UNSUPPORTED) report(c, WARN_UNSUPPORTED_NAME, locate(c, name), name);
+  return translate_in(c.names, name);
 }
 
 void append_name(Context& c, std::string_view name) {
