@@ -14,75 +14,16 @@
 #include <thread>
 
 #include "context.h"
-#include "decl/decl.h"
 #include "driver/console.h"
 #include "driver/files.h"
 #include "driver/options.h"
 #include "parallel/parallel.h"
+#include "translation/translation.h"
 #include "util/abort.h"
-#include "util/keyword_index.h"
-#include "util/latin1.h"
 
 namespace quv {
 
-Context::Context(std::istream& source_in, std::ostream& main, std::ostream& proto,
-                 std::ostream& console_out, bool utf8, uint64_t source_start)
-    : main_out(&main), proto_out(&proto), console(&console_out), console_utf8(utf8),
-      scanner(&source_in, source_start) {}
-
 namespace {
-
-using Action = void (*)(Context&);
-
-void set_iso(Context& c) { c.scanner.encoding = c.scanner.iso_encoding; }
-void set_dos(Context& c) { c.scanner.encoding = SourceEncoding::DOS; }
-void set_end(Context& c) { c.end_of_source = true; }
-
-struct Keyword {
-  std::string_view word;
-  Action action;
-};
-
-// The top-level keywords; each word stands once.
-constexpr Keyword DECL_KEYWORDS[] = {
-    {"obj", translate_object},          {"deko", translate_object},
-    {"objklasse", translate_object},    {"raum", translate_room},
-    {"raumklasse", translate_room},     {"antwort", translate_answer},
-    {"aktion", translate_routine},      {"weg", translate_routine},
-    {"flagge", translate_variable},     {"integer", translate_variable},
-    {"objvar", translate_variable},     {"raumvar", translate_variable},
-    {"ritgvar", translate_variable},    {"befvar", translate_variable},
-    {"zustvar", translate_variable},    {"feld", translate_array},
-    {"konst", translate_constant},      {"#iso", set_iso},
-    {"#win", set_iso},                  {"#dos", set_dos},
-    {"block", translate_text_block},    {"fussnoten", translate_text_block},
-    {"string", translate_string},       {"zustand", translate_state},
-    {"bef", translate_command},         {"richtung", translate_direction},
-    {"raumattr", translate_attribute},  {"objattr", translate_attribute},
-    {"#end", set_end},
-};
-
-constexpr KeywordIndex DECL_KEYWORD_INDEX(DECL_KEYWORDS, [](const Keyword& k) { return k.word; });
-
-const Keyword* find_keyword(std::string_view w) {
-  const int k = DECL_KEYWORD_INDEX.find(w);
-  return k < 0 ? nullptr : &DECL_KEYWORDS[k];
-}
-
-// The fixed head of the main output file. Its third line gives the game
-// the target's Headline constant; the "\n" in it is a backslash and an "n".
-constexpr std::string_view HEAD_LINES[] = {
-    "",
-    "Konstante Story = \"Ein K.O.B.-Spiel\";",
-    "Konstante Headline = \"\\nÜbersetzt aus K.O.B. mit quv\";"_l1,
-    "",
-    "#ersetze Befehl lesen",
-    "",
-    "#datei \"kstd.kmi\"",
-    "#datei \"kkob.kmi\"",
-    "#datei \"proto.kmi\"",
-    "",
-};
 
 constexpr std::string_view MSG_BANNER = "quv, Version vom 30.09.2004";
 constexpr std::string_view MSG_USAGE1 = "Syntax: quv [Quelltext]";
@@ -197,66 +138,6 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
 }
 
 }  // namespace
-
-// A line that no declaration takes is dropped: the line that ended a
-// declaration, a property line outside any, or one that starts none. A
-// word near a keyword is hinted at.
-void drop_line(Context& c) {
-  const Token& t = token(c, 1);
-  std::string_view hint;
-  bool property = false;
-  if (t.kind == TOKEN_WORD) {
-    hint = closest_word(t.text, DECL_KEYWORDS, [](const Keyword& k) { return k.word; });
-    property = is_object_property(t.text) || is_room_property(t.text) || is_command_property(t.text);
-  }
-  report_dropped_line(c, hint, property);
-}
-
-void dispatch_declaration(Context& c) {
-  const Token& t = token(c, 1);
-  const Keyword* k = t.kind == TOKEN_WORD ? find_keyword(t.text) : nullptr;
-  if (k == nullptr) {
-    if (reporting(c)) drop_line(c);
-    return;
-  }
-  // The head of a declaration names what it declares; a switch or the end
-  // declares nothing.
-  if (reporting(c) && k->word.front() != '#') note_declaration(c, k->word, token_text(c, 2));
-  k->action(c);
-}
-
-bool starts_declaration(std::string_view word) {
-  const Keyword* k = find_keyword(word);
-  return k != nullptr && k->word.front() != '#';
-}
-
-void begin_translation(Context& c) {
-  register_predefined_names(c);
-  c.scanner.repeat_line = c.end_of_source = false;
-  c.scanner.note_decoding = c.warnings.on;
-  for (std::string_view line : HEAD_LINES) c.main_out.line(line);
-}
-
-bool translate_until(Context& c, uint64_t stop) {
-  while (!c.end_of_source) {
-    scan_line(c);
-    const uint64_t at = c.scanner.line_offset();
-    if (at >= stop && at != Scanner::NOT_A_LINE_START) {
-      c.scanner.repeat_line = true;  // the line is the next one's to take
-      return false;
-    }
-    if (token_count(c) > 0) dispatch_declaration(c);
-  }
-  return true;
-}
-
-void translate(Context& c) {
-  begin_translation(c);
-  translate_until(c);
-  finish_warnings(c);
-  c.proto_out.flush();
-  c.main_out.flush();
-}
 
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
                                  bool warnings, SourceEncoding encoding, unsigned jobs, std::size_t piece_size) {

@@ -1,5 +1,4 @@
-// The driver: the translation's main loop and the declaration dispatcher,
-// and the whole program run on the file system.
+// The program: a whole run on the file system, and the same in memory.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +11,6 @@
 namespace quv {
 
 struct Context;
-
-// Hands the current line to the translator of its first word.
-void dispatch_declaration(Context& c);
-
-// Whether a line that begins with this word begins a declaration.
-bool starts_declaration(std::string_view word);
-
-// The steps of translate: registers the predefined names and writes the
-// head of the main output file.
-void begin_translation(Context& c);
-// Translates declarations until the source ends (returns true) or until
-// the dispatcher is about to take a line that starts at "stop" or after it
-// (returns false); that line is then the first one the next call takes.
-bool translate_until(Context& c, uint64_t stop = UINT64_MAX);
-
-// Registers the predefined names, writes the head of the main output file
-// and translates the whole source. Throws Abort on an I/O error or a text
-// pool overflow; flushes both output files on an orderly end.
-void translate(Context& c);
 
 // A whole translation in memory, as the program does it for a source named
 // base_name + ".adv": console text (banner, progress line, messages,

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "context.h"
-#include "driver/driver.h"
+#include "translation/translation.h"
 #include "encoding/utf8.h"
 #include "util/abort.h"
 

@@ -6,6 +6,7 @@
 
 #include "decl/decl.h"
 #include "driver/driver.h"
+#include "translation/translation.h"
 #include "support.h"
 
 namespace quv {

@@ -12,6 +12,7 @@
 
 #include "context.h"
 #include "driver/driver.h"
+#include "translation/translation.h"
 #include "parallel/parallel.h"
 #include "support.h"
 #include "util/abort.h"

@@ -11,6 +11,7 @@
 
 #include "context.h"
 #include "driver/driver.h"
+#include "translation/translation.h"
 #include "util/abort.h"
 
 namespace quv {
