@@ -12,6 +12,7 @@ namespace quv {
 namespace {
 
 struct KindText {
+  std::string_view id;       // the kind's stable ASCII name, as options and tools see it
   std::string_view summary;  // the kind in the summary line
   std::string_view before;   // the message up to the detail
   std::string_view after;    // the message after the detail
@@ -20,27 +21,27 @@ struct KindText {
 // The messages by kind, UTF-8, in the order of WarningKind; the detail goes
 // between "before" and "after".
 constexpr KindText WARN_KIND_TEXTS[] = {
-    {"Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
-    {"Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
-    {"Eigenschaft außerhalb", "Zeile übergangen: »", "« ist eine Eigenschaft, aber keine Deklaration ist offen"},
-    {"Anweisung als Kommentar", "Anweisung »", "« unbekannt, als //-Zeile geschrieben"},
-    {"nicht unterstützt", "»", "« hat keine Entsprechung, geschrieben als nicht_unterstützt_"},
-    {"Zeichen übergangen", "nicht erlaubtes Zeichen ", " übergangen"},
-    {"Zeichen ersetzt", "Zeichen ", " ersetzt"},
-    {"keine UTF-8-Folge", "keine UTF-8-Folge: ", ", als Latin-1 gelesen"},
-    {"Text offen", "Text, der hier beginnt, ist am Ende der Quelle noch offen", ""},
-    {"Aktionscode offen", "Aktionscode ohne »endeausf« bis zum Ende der Quelle", ""},
-    {"Kommentar offen", "Kommentar »/*« am Ende der Quelle noch offen", ""},
-    {"Einfügung offen", "Einfügung »[", "« ohne »]«"},
-    {"Block nicht offen", "»", "« ohne offenen Block"},
-    {"Wörter abgeschnitten", "zu viele Wörter in der Zeile, ab hier übergangen", ""},
-    {"var übergangen", "mehr als acht »var«-Zeilen, diese wird übergangen", ""},
-    {"Richtung übergangen", "mehr als elf Zeilen mit eigenen Richtungen, »", "« wird übergangen"},
-    {"Syntax abgeschnitten", "mehr als acht Syntaxelemente, »", "« wird übergangen"},
-    {"Antwort übergangen", "Antwort »", "« ohne »besch«-Zeile wird übergangen"},
-    {"Subst gekürzt", "mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »", "« übergangen"},
-    {"Namen vereint", "»", "« und »"},
-    {"nicht deklariert", "»", "« wird nirgends deklariert"},
+    {"zeile-uebergangen", "Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
+    {"deklaration-beendet", "Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
+    {"eigenschaft-ausserhalb", "Eigenschaft außerhalb", "Zeile übergangen: »", "« ist eine Eigenschaft, aber keine Deklaration ist offen"},
+    {"anweisung-als-kommentar", "Anweisung als Kommentar", "Anweisung »", "« unbekannt, als //-Zeile geschrieben"},
+    {"nicht-unterstuetzt", "nicht unterstützt", "»", "« hat keine Entsprechung, geschrieben als nicht_unterstützt_"},
+    {"zeichen-uebergangen", "Zeichen übergangen", "nicht erlaubtes Zeichen ", " übergangen"},
+    {"zeichen-ersetzt", "Zeichen ersetzt", "Zeichen ", " ersetzt"},
+    {"keine-utf8-folge", "keine UTF-8-Folge", "keine UTF-8-Folge: ", ", als Latin-1 gelesen"},
+    {"text-offen", "Text offen", "Text, der hier beginnt, ist am Ende der Quelle noch offen", ""},
+    {"aktionscode-offen", "Aktionscode offen", "Aktionscode ohne »endeausf« bis zum Ende der Quelle", ""},
+    {"kommentar-offen", "Kommentar offen", "Kommentar »/*« am Ende der Quelle noch offen", ""},
+    {"einfuegung-offen", "Einfügung offen", "Einfügung »[", "« ohne »]«"},
+    {"block-nicht-offen", "Block nicht offen", "»", "« ohne offenen Block"},
+    {"woerter-abgeschnitten", "Wörter abgeschnitten", "zu viele Wörter in der Zeile, ab hier übergangen", ""},
+    {"var-uebergangen", "var übergangen", "mehr als acht »var«-Zeilen, diese wird übergangen", ""},
+    {"richtung-uebergangen", "Richtung übergangen", "mehr als elf Zeilen mit eigenen Richtungen, »", "« wird übergangen"},
+    {"syntax-abgeschnitten", "Syntax abgeschnitten", "mehr als acht Syntaxelemente, »", "« wird übergangen"},
+    {"antwort-uebergangen", "Antwort übergangen", "Antwort »", "« ohne »besch«-Zeile wird übergangen"},
+    {"subst-gekuerzt", "Subst gekürzt", "mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »", "« übergangen"},
+    {"namen-vereint", "Namen vereint", "»", "« und »"},
+    {"nicht-deklariert", "nicht deklariert", "»", "« wird nirgends deklariert"},
 };
 static_assert(std::size(WARN_KIND_TEXTS) == WARN_KIND_COUNT, "one text for every kind of warning");
 
@@ -116,15 +117,17 @@ std::string count_of(std::size_t n, std::string_view one, std::string_view many)
 
 }  // namespace
 
-void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
+Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
   Warnings& w = c.warnings;
-  if (!w.on) return;
+  if (!w.on) return nullptr;
   ++w.counted[kind];
-  if (w.findings.size() >= FINDINGS_LISTED) return;
-  Finding f{kind, pos, std::string(detail), std::string(hint), {}};
+  if (w.findings.size() >= FINDINGS_LISTED) return nullptr;
+  Finding f{kind, pos, std::string(detail), std::string(hint), {}, {}, {}, 0};
   if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
-  w.findings.push_back(std::move(f));
+  return &w.findings.emplace_back(std::move(f));
 }
+
+std::string_view kind_id(WarningKind kind) { return WARN_KIND_TEXTS[kind].id; }
 
 SourcePos locate(const Context& c, std::string_view text) {
   // The view itself first: the name a translator passes on is mostly the
@@ -205,7 +208,7 @@ void finish_warnings(Context& c) {
     if (w.declared.count(u.name) != 0 || lookup_kind(c, u.name) != KIND_NONE) continue;
     ++w.counted[WARN_UNDECLARED];
     if (w.findings.size() < FINDINGS_LISTED)
-      w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}});
+      w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}, {}, {}, 0});
   }
   w.uses.clear();
   w.first_use.clear();

@@ -62,6 +62,11 @@ struct Finding {
   std::string detail;  // Latin-1, as in the source
   std::string hint;
   std::string within;  // the declaration a property line ended: keyword, blank, name
+  // A second place the finding involves (where a block or a text began, the
+  // line that counts for a repeated property); line 0 where there is none.
+  SourcePos related{};
+  std::string related_text;  // UTF-8: what that place is
+  uint32_t length = 0;       // columns of the token concerned; 0 where unknown
 };
 
 // The findings listed one by one: the first ones reported up to this
@@ -99,8 +104,10 @@ struct Warnings {
 inline bool reporting(const Context& c);  // defined in context.h
 
 // Records a finding. "detail" and "hint" are Latin-1 (source text) unless
-// the kind says otherwise; a hint names what was probably meant.
-void report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
+// the kind says otherwise; a hint names what was probably meant. Returns the
+// finding as listed, for a second place or a length; null when reporting is
+// off or the list is full (the finding is still counted).
+Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
             std::string_view hint = {});
 
 // The position of a token of the current line whose text is the view
@@ -132,6 +139,9 @@ void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name);
 // A name registered in the name table; two different names that agree in
 // their first 36 characters are reported.
 void note_registered(Context& c, std::string_view name);
+
+// The kind's stable ASCII name ("zeile-uebergangen").
+std::string_view kind_id(WarningKind kind);
 
 // The notes on undeclared names, once the translation has ended.
 void finish_warnings(Context& c);
