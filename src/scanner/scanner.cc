@@ -359,7 +359,7 @@ struct LineScan {
   // dropped) when the slots are full.
   [[gnu::always_inline]] bool new_token(TokenKind kind, std::size_t i, std::string_view text) {
     if (j >= last) [[unlikely]] {
-      if (!too_many) dropped_at = pos_at(i);
+      if (!too_many) first_dropped(i);
       too_many = last_dropped = true;
       s.dropped_.clear();
       return false;
@@ -389,6 +389,7 @@ struct LineScan {
   std::size_t comment_run(const unsigned char* u, std::size_t i, std::size_t n);
   std::size_t word_run(const unsigned char* u, std::size_t i, std::size_t n);
   std::size_t dropped_word_run(const unsigned char* u, std::size_t i, std::size_t n);
+  void first_dropped(std::size_t i);
   bool ends_in_joiner() const;
   bool join_next_line();
   void finish();
@@ -523,6 +524,15 @@ void LineScan::bad_char(unsigned char ch, std::size_t i) {
   const unsigned char* r = reinterpret_cast<const unsigned char*>(raw.data());
   if (i < raw.size()) warn_bad_char(c, ch, pos_at(i), r + i, raw.size() - i);
   else warn_bad_char(c, ch, pos_at(i), &ch, 1);
+}
+
+// The first token of the line beyond its slots, at position i. The console
+// says so here, once per line: before the messages about later characters
+// of the line, and also when the texts of the line then overflow the pool
+// and end the run before the line is done.
+[[gnu::cold, gnu::noinline]] void LineScan::first_dropped(std::size_t i) {
+  dropped_at = pos_at(i);
+  console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
 }
 
 // Splits one line (already decoded) into tokens, from the state that the
@@ -684,12 +694,9 @@ void LineScan::run() {
 
 void LineScan::finish() {
   // A line has slots for 63 tokens, an insertion for 16. The tokens beyond
-  // them are dropped and the line is translated from the ones it kept; as
-  // that loses source text, the console says so, once per line.
-  if (too_many) {
-    console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
-    report(c, WARN_TOKENS_CUT, dropped_at);
-  }
+  // them are dropped and the line is translated from the ones it kept; the
+  // console said so at the first of them, the findings list it here.
+  if (too_many) report(c, WARN_TOKENS_CUT, dropped_at);
   if (nested) {
     s.line.nested_count = j;
   } else {

@@ -147,6 +147,7 @@ class Model {
     auto conv = [&](unsigned char b) { return !is_nested && dos && b >= 128 ? MODEL_DOS_TABLE[b - 128] : b; };
     auto start = [&](TokenKind kind, std::size_t i, std::string t) {
       if (out.size() == room) {
+        if (!too_many) console += "// Fehler: Zu viele W\x94rter in einer Zeile; der Rest wird \x81" "bergangen.\r\n";
         too_many = last_dropped = true;
         dropped.clear();
         return false;
@@ -246,7 +247,6 @@ class Model {
         column += static_cast<uint32_t>(k);
       }
     }
-    if (too_many) console += "// Fehler: Zu viele W\x94rter in einer Zeile; der Rest wird \x81" "bergangen.\r\n";
   }
 };
 
@@ -320,13 +320,13 @@ TEST(ScannerModel, RandomSourcesScanAsByteByByte) {
       try { scan_line(*tc); } catch (const Abort&) { real_over = true; }
       try { m.scan_main(); } catch (const ModelOverflow&) { model_over = true; }
       ASSERT_EQ(real_over, model_over) << "scan " << scan;
+      ASSERT_EQ(tc.console(), m.console) << "scan " << scan;
       if (real_over) break;
       ASSERT_EQ(tokens_of(*tc, 1, token_count(*tc)), m.tokens) << "scan " << scan;
       ASSERT_EQ(std::string(tc->scanner.pool.bytes, tc->scanner.pool.pos), m.pool) << "scan " << scan;
       ASSERT_EQ(std::string(tc->scanner.pending_rest()), m.rest) << "scan " << scan;
       ASSERT_EQ(tc->scanner.at_end_of_file, m.at_end) << "scan " << scan;
       ASSERT_EQ(tc->scanner.line_number(), m.line_number) << "scan " << scan;
-      ASSERT_EQ(tc.console(), m.console) << "scan " << scan;
       if (rng() % 3 == 0) {
         // A nested line of a few pieces, scanned between the main lines.
         std::string nested;
@@ -334,10 +334,10 @@ TEST(ScannerModel, RandomSourcesScanAsByteByByte) {
         try { scan_nested(*tc, nested); } catch (const Abort&) { real_over = true; }
         try { m.scan_nested(nested); } catch (const ModelOverflow&) { model_over = true; }
         ASSERT_EQ(real_over, model_over) << "nested " << testing::PrintToString(nested);
+        ASSERT_EQ(tc.console(), m.console) << "nested " << testing::PrintToString(nested);
         if (real_over) break;
         ASSERT_EQ(tokens_of(*tc, NESTED_FIRST, nested_count(*tc)), m.nested) << testing::PrintToString(nested);
         ASSERT_EQ(std::string(tc->scanner.pool.bytes, tc->scanner.pool.pos), m.pool);
-        ASSERT_EQ(tc.console(), m.console);
       }
       if (rng() % 5 == 0) {
         // "#dos", "#iso" and "#win" switch between scans.
