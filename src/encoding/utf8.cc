@@ -146,12 +146,17 @@ bool is_utf8_line(std::string_view line) {
   const std::size_t n = line.size();
   std::size_t i = skip_ascii(p, 0, n);
   if (i == n) return false;
+  bool readable = false;  // a character that Latin-1 has, or one with a plain form
   do {
     const Sequence s = next_sequence(p + i, n - i);
     if (!s.valid) return false;
+    if (!readable) {
+      readable = (s.code_point >= 0xA0 && s.code_point <= 0xFF) ||
+                 (s.code_point > 0xFF && !utf8_plain_form(line.substr(i, s.length)).empty());
+    }
     i = skip_ascii(p, i + s.length, n);
   } while (i < n);
-  return true;
+  return readable;
 }
 
 std::size_t decode_utf8_line(std::string_view line, char* out, std::vector<Utf8Finding>* findings,

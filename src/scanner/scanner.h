@@ -192,8 +192,8 @@ class Scanner {
 
   // The decoding stage between the bytes read and the tokenizer, in two
   // steps. decode_physical takes a whole physical line, as it was read: a
-  // UTF-8 line (under UTF8 every line, under AUTO one whose bytes from 128
-  // up are all UTF-8) becomes Latin-1 there, before its trailing blanks are
+  // UTF-8 line (under UTF8 every line, under AUTO one that is_utf8_line
+  // accepts) becomes Latin-1 there, before its trailing blanks are
   // cut and before a ";" splits it, so that both see the characters and
   // not their bytes. decode converts the bytes of one line to tokenize
   // under "#dos", when the line is scanned, so that the rest of a line

@@ -62,7 +62,7 @@ TEST(Encoding, TheChosenReadingAndTheSwitches) {
 
 TEST(Encoding, ReplacedCharactersAndBytesThatAreNoUtf8AreReported) {
   const std::string source =
-      "string a 'Ein ☺ hier'\n"
+      "string a 'Ein ☺ für'\n"
       "string b 'Gr\xE4" "ber ü \xE2\x82x'\n";
   const std::string replaced =
       "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?«\n";
