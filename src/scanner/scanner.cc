@@ -166,6 +166,8 @@ void warn_bad_char(Context& c, unsigned char ch, SourcePos pos, const unsigned c
       c.warnings.encoding_hinted = !hint.empty();
     }
     report(c, WARN_BAD_CHARACTER, pos, std::string_view(reinterpret_cast<const char*>(raw), 1), hint);
+    // Warned about here already; the finding on the file counts the others.
+    if (raw[0] >= 0x80 && raw[0] <= 0x9F && c.scanner.encoding != SourceEncoding::DOS) ++c.scanner.dos_bytes_warned;
   }
   std::string msg = "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ";
   if (c.console_utf8) {
@@ -329,6 +331,12 @@ struct LineScan {
   // the first token dropped for want of slots.
   SourcePos text_at, comment_at, dropped_at;
   bool text_reported = false;
+  // The open text ran over a line end into line ran_into, which begins
+  // like a property with a text ("besch '..."): a "'" is likely missing
+  // where the text began, at ran_at.
+  uint32_t ran_into = 0;
+  SourcePos ran_at;
+  bool text_joined = false;  // a text ran over a line end
   unsigned char prev = ' '; // the character before the current one
   Scanner::WordBuffer& words;  // where this scan's words are written
   Scanner::Segment seg;     // the line being tokenized
@@ -392,7 +400,30 @@ struct LineScan {
   bool ends_in_joiner() const;
   bool join_next_line();
   void finish();
+  void report_text_run_on(bool at_end);
 };
+
+// A text that ran into a line that begins like a property is reported once
+// it has ended, at its opening quote. After a quote is missing, every later
+// text begins at the end of a line and ends at the opening quote of the
+// next: those follow from the one cause and are not reported, until a
+// line's texts end on their own lines again.
+void LineScan::report_text_run_on(bool at_end) {
+  Warnings& w = c.warnings;
+  if (ran_into == 0) {
+    if (s.pool.pos != 0 && !in_text && !text_joined) w.text_runs_quiet = false;
+    return;
+  }
+  // A text still open is reported at the end of the source.
+  if ((in_text && !at_end) || w.text_runs_quiet) return;
+  w.text_runs_quiet = true;
+  const std::string detail = std::to_string(ran_into) + "; fehlt hier ein »'«?";
+  if (Finding* f = report(c, WARN_TEXT_RUNS_ON, ran_at, detail)) {
+    f->length = 1;
+    f->related = {ran_into, 0};
+    f->related_text = "hier endet der Text";
+  }
+}
 
 // Makes room for n more bytes of words; the words of this scan that are
 // stored already move with the buffer.
@@ -633,10 +664,24 @@ bool LineScan::join_next_line() {
     // A text open at the end of the source takes in "#end" after "#end"
     // until the pool overflows; the warning is written after that report.
     if (at_end && in_text && !text_reported) {
-      report(c, WARN_TEXT_UNCLOSED, text_at);
+      // The text that first ran into a property, if it is this one, is
+      // where a quote went missing: said there, before the end.
+      if (c.warnings.on && ran_into != 0) report_text_run_on(true);
+      if (Finding* f = report(c, WARN_TEXT_UNCLOSED, text_at)) {
+        f->related = c.warnings.text_ran_on;
+        if (f->related.line != 0) f->related_text = "hier läuft zuerst ein Text in eine Eigenschaft";
+      }
       text_reported = true;
     }
-    if (!next.raw.empty()) break;
+    if (!next.raw.empty()) {
+      text_joined = text_joined || in_text;
+      if (in_text && c.warnings.on && ran_into == 0 && !at_end && begins_like_property(next.raw)) [[unlikely]] {
+        ran_into = next.line;
+        ran_at = text_at;
+        if (c.warnings.text_ran_on.line == 0) c.warnings.text_ran_on = text_at;
+      }
+      break;
+    }
     empty_met = true;
   }
   if (in_text) {
@@ -690,6 +735,7 @@ void LineScan::finish() {
     console_message(c, "// Fehler: Zu viele Wörter in einer Zeile; der Rest wird übergangen.");
     report(c, WARN_TOKENS_CUT, dropped_at);
   }
+  if (!nested && c.warnings.on) [[unlikely]] report_text_run_on(false);
   if (nested) {
     s.line.nested_count = j;
   } else {
@@ -824,6 +870,7 @@ unsigned char Scanner::convert_char(unsigned char b) const {
 }
 
 void Scanner::choose_encoding(SourceEncoding e) {
+  chosen_ = e;
   encoding = e;
   iso_encoding = e == SourceEncoding::DOS ? SourceEncoding::AUTO : e;
 }
@@ -838,7 +885,26 @@ std::string_view Scanner::decode_physical(std::string_view raw) {
   // that begins inside the file has no first line.
   if (reader_.line_start() == 0) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
+  if (note_decoding) [[unlikely]] tally_line(raw, utf8);
   return utf8 ? decode_utf8(raw) : raw;
+}
+
+void Scanner::tally_line(std::string_view raw, bool utf8) {
+  if (utf8) return;  // what decoding meets is counted there
+  const bool chosen_other = chosen_ == SourceEncoding::LATIN1 || chosen_ == SourceEncoding::DOS;
+  if (chosen_other && is_utf8_line(raw)) {
+    utf8_lines.add({reader_.line_count(), 0}, 1);
+    return;
+  }
+  if (encoding == SourceEncoding::DOS) return;
+  // Bytes 0x80 to 0x9F are control characters in Latin-1, which no text
+  // holds; in code page 850 they are the umlauts and accented letters.
+  std::size_t n = 0, at = 0;
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(raw[k]);
+    if (b >= 0x80 && b <= 0x9F && n++ == 0) at = k;
+  }
+  if (n != 0) dos_bytes.add({reader_.line_count(), static_cast<uint32_t>(at + 1)}, n);
 }
 
 std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
@@ -862,7 +928,22 @@ std::string_view Scanner::decode_utf8(std::string_view raw) {
   const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), note_decoding ? &utf8_findings_ : nullptr, room,
                                          &decoding_unlisted_);
   static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+  std::size_t invalid = 0;
   for (const Utf8Finding& f : utf8_findings_) {
+    if (f.kind == UTF8_INVALID) {
+      // Bytes that are no UTF-8 are one cause for the whole file, and one
+      // finding: the count, the first places, the first bytes.
+      if (invalid++ == 0) {
+        invalid_utf8.add({reader_.line_count(), f.column}, 0);
+        if (first_invalid.empty()) {
+          for (unsigned char b : raw.substr(f.offset, f.length)) {
+            if (!first_invalid.empty()) first_invalid.push_back(' ');
+            first_invalid.append("0x").append(1, HEX_DIGITS[b >> 4]).append(1, HEX_DIGITS[b & 15]);
+          }
+        }
+      }
+      continue;
+    }
     DecodingNote& note = decoding_notes_.emplace_back();
     note.replaced = f.kind == UTF8_REPLACED;
     note.pos = {reader_.line_count(), f.column};
@@ -878,6 +959,8 @@ std::string_view Scanner::decode_utf8(std::string_view raw) {
       }
     }
   }
+  invalid_utf8.count += invalid + decoding_unlisted_[UTF8_INVALID];
+  decoding_unlisted_[UTF8_INVALID] = 0;
   utf8_findings_.clear();
   return std::string_view(utf8_line_.data(), n);
 }

@@ -66,15 +66,21 @@ TEST(Encoding, ReplacedCharactersAndBytesThatAreNoUtf8AreReported) {
       "string b 'Gr\xE4" "ber ü \xE2\x82x'\n";
   const std::string replaced =
       "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?«\n";
-  // Under AUTO the second line is no UTF-8 line: read as Latin-1, it has
-  // nothing to report.
+  // Under AUTO the second line is no UTF-8 line: read as Latin-1, its byte
+  // 0x82 is a control character, which the one finding on the file counts.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::AUTO).warnings,
-            replaced + "quv: 1 Warnung (Zeichen ersetzt 1)\n");
+            replaced +
+                "spiel.adv:2:22: Warnung: 1 Byte von 0x80 bis 0x9F in 1 Zeile (Zeile 2) ist in Latin-1 "
+                "Steuerzeichen; die Quelle sieht nach Codepage 850 aus: »#dos« an ihren Anfang oder --encoding=dos\n"
+                "quv: 2 Warnungen (Zeichen ersetzt 1, Codepage 850 1)\n");
+  // Under --encoding=utf8 the bytes that are no UTF-8 are one finding for
+  // the file, with the count and the first places.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8).warnings,
             replaced +
-                "spiel.adv:2:13: Warnung: keine UTF-8-Folge: 0xE4, als Latin-1 gelesen\n"
-                "spiel.adv:2:20: Warnung: keine UTF-8-Folge: 0xE2 0x82, als Latin-1 gelesen\n"
-                "quv: 3 Warnungen (Zeichen ersetzt 1, keine UTF-8-Folge 2)\n");
+                "spiel.adv:2:13: Warnung: --encoding=utf8, aber 2 Stellen in 1 Zeile (Zeile 2:13) sind keine "
+                "UTF-8-Folge, als Latin-1 gelesen (zuerst 0xE4); die Quelle sieht nach Latin-1 aus: "
+                "--encoding=latin1 oder ohne --encoding\n"
+                "quv: 2 Warnungen (Zeichen ersetzt 1, falsche Kodierung 1)\n");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "aktion a\nausf\ntext 'ein [[ und [der tisch'\ntext 'x [der[ y'\nendeausf\n",
        "spiel.adv:3:6: Warnung: Einfügung »[der tisch« ohne »]«\n"
        "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]«\n"
-       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen\n"},
+       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen\n"
+       "spiel.adv:3:6: Hinweis: »tisch« wird nirgends deklariert (in einer Einfügung)\n"},
       {"two class names that agree in their first 36 characters",
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
@@ -70,7 +71,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
       {"names used but never declared: one note each, at the first use, after the warnings",
        "aktion a\nausf\ngehezu flur\nausf hilfe\nobjnach ball in kiste\ngehezu flur\nrum x\n"
        "gehezu nirgendwo\nobjnach ich in raum . mutterobj\nlokal raumvar r\ngehezu r\nendeausf\nobj kiste ( ding )\nobj ding ( deko )\n",
-       "spiel.adv:7:1: Warnung: Anweisung »rum« unbekannt, als //-Zeile geschrieben\n"
+       "spiel.adv:7:1: Warnung: »rum« beginnt eine Deklaration, aber der Aktionscode aus Zeile 2 ist noch offen; "
+       "als //-Zeile geschrieben (raum?)\n"
        "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
        "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine)\n"
        "spiel.adv:5:9: Hinweis: »ball« wird nirgends deklariert (in »objnach«)\n"},
@@ -94,8 +96,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:1:130: Warnung: zu viele Wörter in der Zeile, ab hier übergangen\n"},
       {"a line that is no property ends a room: the property or the keyword it resembles",
        "raum halle\nbeschr 'x'\nname 'y'\nraum flur\n  rum keller\nraum dach\n'text'\nraum a\nobj b\n",
-       "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen (besch?)\n"
-       "spiel.adv:3:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"
+       "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen "
+       "(besch?); mit ihr geht die Zeile 3 verloren\n"
        "spiel.adv:5:3: Warnung: »rum« ist keine Eigenschaft; hier endet raum »flur«, die Zeile wird übergangen (raum?)\n"
        "spiel.adv:7:1: Warnung: »'...'« ist keine Eigenschaft; hier endet raum »dach«, die Zeile wird übergangen\n"},
       {"room lines in declared directions beyond the eleventh",
@@ -195,9 +197,10 @@ TEST(Warnings, DecodingNotesStopAtTheLimitAndAreCounted) {
   const MemoryResult r = translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8);
   const std::string n = std::to_string(FINDINGS_LISTED + 3);
   EXPECT_NE(r.warnings.find("quv: nur die ersten 10000 Meldungen sind einzeln aufgeführt\n"), std::string::npos);
-  // Each "?" written for a character is a bad character too, and so is each byte that is no UTF-8.
+  // Each "?" written for a character is a bad character too, and so is
+  // each byte that is no UTF-8; those bytes are one finding for the file.
   EXPECT_NE(r.warnings.find("(Zeichen übergangen " + std::to_string(FINDINGS_LISTED + 6) + ", Zeichen ersetzt " + n +
-                            ", keine UTF-8-Folge 3)\n"),
+                            ", falsche Kodierung 1)\n"),
             std::string::npos);
   EXPECT_EQ(r.main, translate_in_memory(source, "spiel", false, false, SourceEncoding::UTF8).main);
 }
