@@ -893,7 +893,9 @@ void Scanner::tally_line(std::string_view raw, bool utf8) {
   if (utf8) return;  // what decoding meets is counted there
   const bool chosen_other = chosen_ == SourceEncoding::LATIN1 || chosen_ == SourceEncoding::DOS;
   if (chosen_other && is_utf8_line(raw)) {
-    utf8_lines.add({reader_.line_count(), 0}, 1);
+    std::size_t at = 0;  // the first byte from 128 up
+    while (static_cast<unsigned char>(raw[at]) < 0x80) ++at;
+    utf8_lines.add({reader_.line_count(), static_cast<uint32_t>(at + 1)}, 1);
     return;
   }
   if (encoding == SourceEncoding::DOS) return;

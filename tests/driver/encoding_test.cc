@@ -83,5 +83,45 @@ TEST(Encoding, ReplacedCharactersAndBytesThatAreNoUtf8AreReported) {
                 "quv: 2 Warnungen (Zeichen ersetzt 1, falsche Kodierung 1)\n");
 }
 
+// A source plainly not in the encoding that --encoding names is one
+// finding for the file, with the count, the first lines and the option
+// that reads it; a source in that encoding gives none.
+TEST(Encoding, ASourceNotInTheChosenEncodingIsOneFinding) {
+  const std::string utf8 = "raum höhle\nname 'Höhle'\nbesch 'Eine dunkle Höhle – kalt.'\nraum flur\n";
+  const std::string latin1 = "raum h\xF6hle\nname 'H\xF6hle'\nbesch 'Eine dunkle H\xF6hle, k\xE4lter.'\n";
+  struct Case {
+    const std::string& source;
+    SourceEncoding encoding;
+    std::string_view expected;
+  } const cases[] = {
+      {utf8, SourceEncoding::LATIN1,
+       "spiel.adv:1:7: Warnung: --encoding=latin1, aber 3 Zeilen (zuerst Zeile 1, 2, 3) sind UTF-8; die Quelle "
+       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding\n"},
+      {utf8, SourceEncoding::DOS,
+       "spiel.adv:1:7: Warnung: --encoding=dos, aber 3 Zeilen (zuerst Zeile 1, 2, 3) sind UTF-8; die Quelle "
+       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding\n"},
+      {latin1, SourceEncoding::UTF8,
+       "spiel.adv:1:7: Warnung: --encoding=utf8, aber 4 Stellen in 3 Zeilen (zuerst Zeile 1:7, 2:8, 3:21) sind "
+       "keine UTF-8-Folge, als Latin-1 gelesen (zuerst 0xF6); die Quelle sieht nach Latin-1 aus: "
+       "--encoding=latin1 oder ohne --encoding\n"},
+      {utf8, SourceEncoding::UTF8, ""},
+      {utf8, SourceEncoding::AUTO, ""},
+      {latin1, SourceEncoding::LATIN1, ""},
+      {latin1, SourceEncoding::AUTO, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.source);
+    std::string all = translate_in_memory(k.source, "spiel", false, true, k.encoding).warnings;
+    // The bad characters that the wrong reading leaves are warned about
+    // one by one; only the finding on the file is compared here.
+    std::string file_wide;
+    for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = all.substr(at, end - at + 1);
+      if (line.find("--encoding") != std::string::npos) file_wide += line;
+    }
+    EXPECT_EQ(file_wide, k.expected);
+  }
+}
+
 }  // namespace
 }  // namespace quv

@@ -127,6 +127,36 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:6:7: Hinweis: »dach« wird nirgends deklariert (Ort eines Objekts)\n"
        "spiel.adv:8:5: Hinweis: »flur1« wird nirgends deklariert (Ort eines Objekts)\n"
        "spiel.adv:8:11: Hinweis: »flur2« wird nirgends deklariert (Ort eines Objekts)\n"},
+      {"a block still open where the source ends: both the code and the block",
+       "aktion a\nausf\nschleife o ( o hier )\n  wiederhole\nbis ( x )\n",
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"
+       "spiel.adv:3:1: Warnung: Block »schleife«, der hier beginnt, ist am Ende der Quelle noch offen (»ende« fehlt)\n"},
+      {"a label line's statement opens a block; a condition without bracket in a loop",
+       "aktion a\nausf\njenach x\n( 1 ) wenn ( y ) dann\nende\nsolange ( x < 3\nende\nendeausf\n",
+       "spiel.adv:3:1: Warnung: Block »jenach«, der hier beginnt, ist am Ende des Aktionscodes in Zeile 8 noch offen "
+       "(»ende« fehlt)\n"
+       "spiel.adv:6:9: Warnung: Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »x < 3«\n"},
+      {"property lines after a dropped line are lost with it, until a declaration begins",
+       "rum flur\nname 'Flur'\n\nbesch 'Lang.'\nn halle\nraum halle\nname 'Halle'\nbeshc 'x'\nn flur\n#dos\nname 'y'\n",
+       "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?); mit ihr gehen die Zeilen 2-5 "
+       "verloren\n"
+       "spiel.adv:8:1: Warnung: »beshc« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen "
+       "(besch?); mit ihr geht die Zeile 9 verloren\n"
+       "spiel.adv:11:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"},
+      {"a text over two lines is no fault; one that runs into a property line is",
+       "raum a\nbesch 'Ein langer\n   Text.'\nraum b\nbesch 'Kein Ende\nname 'B'\nn a\n",
+       "spiel.adv:5:7: Warnung: dieser Text endet erst in Zeile 6; fehlt hier ein »'«?\n"
+       "spiel.adv:6:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen; die Anführungszeichen "
+       "gehen zuerst in Zeile 5 fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft\n"},
+      {"names not declared: the nearest declared name of a fitting kind, if one is nearest",
+       "raum kueche\nn kuechee\ns kuech\nw flurr\nraum flur1\nraum flur2\nobj kuechen\nraum gang\no gnag\n",
+       "spiel.adv:2:3: Hinweis: »kuechee« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
+       "(Zeile 1)\n"
+       "spiel.adv:3:3: Hinweis: »kuech« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
+       "(Zeile 1)\n"
+       "spiel.adv:4:3: Hinweis: »flurr« wird nirgends deklariert (Ziel eines Ausgangs)\n"
+       "spiel.adv:9:3: Hinweis: »gnag« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »gang« "
+       "(Zeile 8)\n"},
       {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
        "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
   };
@@ -134,6 +164,16 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(findings(k.source), k.expected);
   }
+}
+
+// The summary counts every line lost, also those listed in the finding of
+// the line they were lost with.
+TEST(Warnings, TheSummaryCountsTheLinesLostWithAnother) {
+  const MemoryResult r = translate_in_memory("rum flur\nname 'Flur'\nbesch 'Lang.'\nn halle\nraum halle\n", "spiel",
+                                             false, true);
+  EXPECT_EQ(r.warning_count, 4u);
+  EXPECT_NE(r.warnings.find("\nquv: 4 Warnungen (Zeile übergangen 1, Eigenschaft außerhalb 3)\n"), std::string::npos);
+  EXPECT_EQ(r.warnings.find("nur die ersten"), std::string::npos);
 }
 
 // The combined words of an object stop at 1,000; the first one left out is
