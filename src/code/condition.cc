@@ -124,7 +124,7 @@ void simple_condition(Context& c, int& i, bool negated) {
 
 // A part whose bracket no ")" closes takes in the rest of the line: the
 // "dann" of «wenn ( zahl = 1 dann» with it, so the block is never opened.
-void check_closed(Context& c, int open_at, int count) {
+[[gnu::noinline]] void check_closed(Context& c, int open_at, int count) {
   for (int k = open_at + 1; k <= count; ++k)
     if (token_text(c, k) == ")") return;
   std::string taken;
@@ -145,7 +145,7 @@ void translate_condition(Context& c, int& index, bool negate) {
     bool negated = negate;
     if (token_text(c, index) == "/") { negated = !negated; ++index; }
     const int open_at = index++;  // the opening bracket, not looked at
-    if (reporting(c)) check_closed(c, open_at, count);
+    if (reporting(c)) [[unlikely]] check_closed(c, open_at, count);
     simple_condition(c, index, negated);
     // Whatever stands before the closing bracket is skipped.
     while (index <= count && token_text(c, index) != ")") ++index;

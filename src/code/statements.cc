@@ -26,13 +26,6 @@ bool leave_end_of_source(Context& c) {
 
 namespace {
 
-// A block opened and not yet ended, for the warnings: the statement that
-// opened it and the word that ends it.
-struct OpenBlock {
-  SourcePos pos;
-  uint32_t length;
-  std::string_view keyword, closer;
-};
 // The open blocks listed one by one; deeper ones are only counted.
 constexpr std::size_t OPEN_BLOCKS_LISTED = 64;
 
@@ -41,12 +34,6 @@ struct StatementState {
   int level = 0;
   int open_blocks = 0;       // blocks opened and not yet ended: only for the warnings
   SourcePos start;           // the line that opened the code: only for the warnings
-  std::vector<OpenBlock> opened;  // the first OPEN_BLOCKS_LISTED of them, with the warnings on
-  SourcePos near_end;        // the last line whose first word is one or two edits from "endeausf"
-  std::string near_end_word;
-  // The listed finding of the first declaration met inside the code: the
-  // lines written as comments after it are lost with it.
-  std::size_t still_open = SIZE_MAX;
   bool same_line = false;    // the next statement starts at "index" of this line
   bool first_label = true;   // no label line yet since the start or the last "jenach"
 };
@@ -57,22 +44,26 @@ struct StatementState {
 // turning each "#end" into a comment line. It ends there instead, with the
 // code read so far, and the "#end" is left for the driver, which ends the
 // translation normally.
+[[gnu::noinline]] void note_open_block(Context& c, const StatementState& s, int at, std::string_view keyword,
+                                        std::string_view closer) {
+  std::vector<Warnings::OpenBlock>& opened = c.warnings.open_blocks;
+  if (opened.size() < OPEN_BLOCKS_LISTED && static_cast<std::size_t>(s.open_blocks) == opened.size() + 1)
+    opened.push_back({token_pos(c, at), keyword, closer});
+}
+
 // A block opens at the statement "keyword" (a constant), token "at".
-void open_block(Context& c, StatementState& s, int at, std::string_view keyword, std::string_view closer) {
+inline void open_block(Context& c, StatementState& s, int at, std::string_view keyword, std::string_view closer) {
   ++s.open_blocks;
-  if (!reporting(c) || s.opened.size() >= OPEN_BLOCKS_LISTED ||
-      static_cast<std::size_t>(s.open_blocks) != s.opened.size() + 1)
-    return;
-  s.opened.push_back({token_pos(c, at), static_cast<uint32_t>(keyword.size()), keyword, closer});
+  if (reporting(c)) [[unlikely]] note_open_block(c, s, at, keyword, closer);
 }
 
 // The code ends at "end" (0/0 at the end of the source): each block still
 // open there is reported at the statement that opened it.
-void report_open_blocks(Context& c, StatementState& s, SourcePos end) {
+void report_open_blocks(Context& c, SourcePos end) {
   if (!reporting(c)) return;
-  for (const OpenBlock& b : s.opened) {
+  for (const Warnings::OpenBlock& b : c.warnings.open_blocks) {
     if (Finding* f = report(c, WARN_BLOCK_UNCLOSED, b.pos, b.keyword, b.closer)) {
-      f->length = b.length;
+      f->length = static_cast<uint32_t>(b.keyword.size());
       f->related = end;
       f->related_text = end.line != 0 ? "hier endet der Aktionscode" : "";
     }
@@ -84,7 +75,7 @@ bool next_line(Context& c, StatementState& s) {
   s.index = 1;
   if (!c.scanner.at_end_of_file) return true;
   report(c, WARN_CODE_UNCLOSED, s.start);
-  report_open_blocks(c, s, {});
+  report_open_blocks(c, {});
   leave_end_of_source(c);
   return false;
 }
@@ -174,7 +165,7 @@ bool guard_statement(Context& c, StatementState& s) {
   newline(c);
   if (at_end) {
     report(c, WARN_CODE_UNCLOSED, s.start);
-    report_open_blocks(c, s, {});
+    report_open_blocks(c, {});
     leave_end_of_source(c);
     return false;
   }
@@ -228,7 +219,8 @@ void count_closing(Context& c, StatementState& s, bool closes) {
   }
   if (!closes) return;
   --s.open_blocks;
-  if (static_cast<std::size_t>(s.open_blocks) < s.opened.size()) s.opened.pop_back();
+  std::vector<Warnings::OpenBlock>& opened = c.warnings.open_blocks;
+  if (static_cast<std::size_t>(s.open_blocks) < opened.size()) opened.pop_back();
 }
 
 // A statement keyword that is none. A word that begins a declaration, or
@@ -239,9 +231,9 @@ void count_closing(Context& c, StatementState& s, bool closes) {
 void report_unrecognised(Context& c, StatementState& s) {
   const Token& t = token(c, s.index - 1);
   Warnings& w = c.warnings;
-  if (s.still_open < w.findings.size()) {
+  if (w.still_open < w.findings.size()) {
     // The code ran on over a declaration: what follows is the same cause.
-    Finding& f = w.findings[s.still_open];
+    Finding& f = w.findings[w.still_open];
     if (f.lost_first == 0) f.lost_first = t.pos.line;
     f.lost_last = t.pos.line;
     ++w.counted[WARN_STATEMENT_COMMENTED];
@@ -258,8 +250,8 @@ void report_unrecognised(Context& c, StatementState& s) {
                                            : std::string_view();
   if (declaration.empty()) {
     if (word && edit_distance(keyword, "endeausf", 2) <= 2) {
-      s.near_end = t.pos;
-      s.near_end_word.assign(keyword);
+      w.near_end = t.pos;
+      w.near_end_word.assign(keyword);
     }
     if (Finding* f = report(c, WARN_STATEMENT_COMMENTED, t.pos, keyword, hint))
       f->length = static_cast<uint32_t>(keyword.size());
@@ -270,17 +262,17 @@ void report_unrecognised(Context& c, StatementState& s) {
   std::string rest = " ist noch offen; als //-Zeile geschrieben";
   if (declaration != keyword) rest.append(" (").append(latin1_to_utf8(declaration)).append("?)");
   if (Finding* f = report(c, WARN_CODE_STILL_OPEN, t.pos, keyword, rest)) {
-    if (s.near_end.line != 0) {
+    if (w.near_end.line != 0) {
       f->within.assign("; fehlt »endeausf« oder ist »")
-          .append(latin1_to_utf8(s.near_end_word))
+          .append(latin1_to_utf8(w.near_end_word))
           .append("« in Zeile ")
-          .append(std::to_string(s.near_end.line))
+          .append(std::to_string(w.near_end.line))
           .append(" so gemeint?");
     }
     f->length = static_cast<uint32_t>(keyword.size());
     f->related = s.start;
     f->related_text = "hier beginnt der Aktionscode";
-    s.still_open = static_cast<std::size_t>(f - w.findings.data());
+    w.still_open = static_cast<std::size_t>(f - w.findings.data());
   }
 }
 
@@ -301,6 +293,12 @@ void unrecognised(Context& c, StatementState& s) {
 void translate_statements(Context& c) {
   StatementState s;
   s.start = token_pos(c, 1);
+  if (reporting(c)) {
+    Warnings& w = c.warnings;
+    w.open_blocks.clear();
+    w.near_end = {};
+    w.still_open = SIZE_MAX;
+  }
   for (;;) {
     if (s.same_line) s.same_line = false;
     else if (!next_line(c, s)) return;
@@ -359,7 +357,7 @@ void translate_statements(Context& c) {
       s.first_label = true;
       open_block(c, s, keyword_at, "jenach", "ende");
     } else if (keyword == "endeausf") {
-      if (!s.opened.empty()) report_open_blocks(c, s, token_pos(c, s.index - 1));
+      report_open_blocks(c, token_pos(c, s.index - 1));
       append_byte(c, CHUNK_END);
       return;
     } else {

@@ -27,17 +27,17 @@ void report_repeated(Context& c, SourcePos at, std::string_view word, SourcePos 
 
 }  // namespace
 
-void PropertyLines::replace(Context& c, int number, std::string_view word) {
-  if (number <= 0 || number >= COUNT) return;
-  Given& g = given[number];
+void note_property_replaced(Context& c, int number, std::string_view word) {
+  if (number <= 0 || number >= PROPERTIES_NOTED) return;
+  Warnings::GivenLine& g = c.warnings.given[number];
   const SourcePos here = token_pos(c, 1);
   if (g.pos.line != 0) report_repeated(c, g.pos, g.word, here);
   g = {here, word};
 }
 
-void PropertyLines::keep_first(Context& c, int number, std::string_view word) {
-  if (number <= 0 || number >= COUNT) return;
-  Given& g = given[number];
+void note_property_kept(Context& c, int number, std::string_view word) {
+  if (number <= 0 || number >= PROPERTIES_NOTED) return;
+  Warnings::GivenLine& g = c.warnings.given[number];
   const SourcePos here = token_pos(c, 1);
   if (g.pos.line != 0) report_repeated(c, here, word, g.pos);
   else g = {here, word};

@@ -62,23 +62,14 @@ void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows) {
   }
 }
 
-// For the warnings: the line that last gave each property of one
-// declaration, where the translation keeps a property once. Filled only
-// while findings are reported.
-struct PropertyLines {
-  static constexpr int COUNT = 33;  // property numbers 1..32
-  struct Given {
-    SourcePos pos;
-    std::string_view word;  // a constant of the property table
-  };
-  Given given[COUNT] = {};
-  // The current line gives property "number" with "word": a line that gave
-  // it before no longer counts, which is reported there.
-  void replace(Context& c, int number, std::string_view word);
-  // The current line gives property "number" again and is dropped, as the
-  // line before counts; reported here. Without a line before, it is noted.
-  void keep_first(Context& c, int number, std::string_view word);
-};
+// For the warnings, where the translation keeps a property of an object
+// or a room once: the current line gives property "number" (1 to 32) with
+// "word" (a constant of the property table). note_property_replaced: a
+// line that gave it before no longer counts, which is reported there.
+// note_property_kept: the line before counts and this one is dropped,
+// which is reported here. Only while findings are reported.
+void note_property_replaced(Context& c, int number, std::string_view word);
+void note_property_kept(Context& c, int number, std::string_view word);
 
 // name|besch|... 'text' / name|besch|... ausf ... endeausf: a text, with
 // its mark byte, or code in the block form (CHUNK_BLOCK first).

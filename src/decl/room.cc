@@ -89,7 +89,6 @@ struct RoomDecl {
   std::string base;             // the class a room class inherits from
   std::size_t chunk_starts[ROOM_PROPERTIES + 1] = {};
   int next_direction = ROOM_FIRST_DIRECTION;
-  PropertyLines lines;  // for the warnings
 };
 
 // attr [/] A {[/] B}
@@ -123,7 +122,7 @@ void read_room_property(Context& c, RoomDecl& d, const RoomProperty& p) {
   if (number != 0) {
     // Declared directions each take a number of their own; every other
     // property is kept once, the last line that gives it.
-    if (p.form != RoomLine::DIRECTION && reporting(c)) d.lines.replace(c, number, p.word);
+    if (p.form != RoomLine::DIRECTION && reporting(c)) note_property_replaced(c, number, p.word);
     d.chunk_starts[number] = c.chunks.chunk_pos;
     switch (p.form) {
       case RoomLine::TEXT_OR_CODE:

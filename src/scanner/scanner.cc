@@ -331,12 +331,6 @@ struct LineScan {
   // the first token dropped for want of slots.
   SourcePos text_at, comment_at, dropped_at;
   bool text_reported = false;
-  // The open text ran over a line end into line ran_into, which begins
-  // like a property with a text ("besch '..."): a "'" is likely missing
-  // where the text began, at ran_at.
-  uint32_t ran_into = 0;
-  SourcePos ran_at;
-  bool text_joined = false;  // a text ran over a line end
   unsigned char prev = ' '; // the character before the current one
   Scanner::WordBuffer& words;  // where this scan's words are written
   Scanner::Segment seg;     // the line being tokenized
@@ -401,7 +395,18 @@ struct LineScan {
   bool join_next_line();
   void finish();
   void report_text_run_on(bool at_end);
+  void note_text_joined(const Scanner::Segment& next, bool at_end);
 };
+
+// The open text runs on into the line "next".
+void LineScan::note_text_joined(const Scanner::Segment& next, bool at_end) {
+  Warnings::TextRun& r = c.warnings.text_run;
+  r.joined = true;
+  if (r.into != 0 || at_end || !begins_like_property(next.raw)) return;
+  r.into = next.line;
+  r.at = text_at;
+  if (c.warnings.text_ran_on.line == 0) c.warnings.text_ran_on = text_at;
+}
 
 // A text that ran into a line that begins like a property is reported once
 // it has ended, at its opening quote. After a quote is missing, every later
@@ -410,17 +415,19 @@ struct LineScan {
 // line's texts end on their own lines again.
 void LineScan::report_text_run_on(bool at_end) {
   Warnings& w = c.warnings;
-  if (ran_into == 0) {
-    if (s.pool.pos != 0 && !in_text && !text_joined) w.text_runs_quiet = false;
+  const Warnings::TextRun r = w.text_run;
+  if (!at_end) w.text_run = {};  // the next logical line begins afresh
+  if (r.into == 0) {
+    if (s.pool.pos != 0 && !in_text && !r.joined) w.text_runs_quiet = false;
     return;
   }
   // A text still open is reported at the end of the source.
   if ((in_text && !at_end) || w.text_runs_quiet) return;
   w.text_runs_quiet = true;
-  const std::string detail = std::to_string(ran_into) + "; fehlt hier ein »'«?";
-  if (Finding* f = report(c, WARN_TEXT_RUNS_ON, ran_at, detail)) {
+  const std::string detail = std::to_string(r.into) + "; fehlt hier ein »'«?";
+  if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
     f->length = 1;
-    f->related = {ran_into, 0};
+    f->related = {r.into, 0};
     f->related_text = "hier endet der Text";
   }
 }
@@ -666,7 +673,7 @@ bool LineScan::join_next_line() {
     if (at_end && in_text && !text_reported) {
       // The text that first ran into a property, if it is this one, is
       // where a quote went missing: said there, before the end.
-      if (c.warnings.on && ran_into != 0) report_text_run_on(true);
+      if (c.warnings.on && c.warnings.text_run.into != 0) report_text_run_on(true);
       if (Finding* f = report(c, WARN_TEXT_UNCLOSED, text_at)) {
         f->related = c.warnings.text_ran_on;
         if (f->related.line != 0) f->related_text = "hier läuft zuerst ein Text in eine Eigenschaft";
@@ -674,12 +681,7 @@ bool LineScan::join_next_line() {
       text_reported = true;
     }
     if (!next.raw.empty()) {
-      text_joined = text_joined || in_text;
-      if (in_text && c.warnings.on && ran_into == 0 && !at_end && begins_like_property(next.raw)) [[unlikely]] {
-        ran_into = next.line;
-        ran_at = text_at;
-        if (c.warnings.text_ran_on.line == 0) c.warnings.text_ran_on = text_at;
-      }
+      if (in_text && c.warnings.on) [[unlikely]] note_text_joined(next, at_end);
       break;
     }
     empty_met = true;

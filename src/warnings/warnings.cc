@@ -260,6 +260,7 @@ void note_declaration(Context& c, std::string_view keyword, std::string_view nam
   Warnings& w = c.warnings;
   if (!w.on) return;
   w.declaration.assign(keyword).append(" ").append(name);
+  std::fill(std::begin(w.given), std::end(w.given), Warnings::GivenLine{});
   if (!name.empty()) w.declared.emplace(name, Warnings::Declared{token_pos(c, 2), keyword});
 }
 

@@ -88,6 +88,9 @@ struct Finding {
 // hundred bytes of memory for every byte read.
 constexpr std::size_t FINDINGS_LISTED = 10000;
 
+// The property numbers of objects and rooms are below this.
+constexpr int PROPERTIES_NOTED = 33;
+
 // The findings of one translation, part of the context.
 struct Warnings {
   bool on = false;
@@ -105,11 +108,41 @@ struct Warnings {
   std::size_t dropped_finding = SIZE_MAX;
   std::size_t folded = 0;  // findings counted in such a finding, not listed
 
+  // What the action code being read has opened and met (see
+  // translate_statements): the blocks still open, the first of them, by
+  // the statement that opened each; the last line whose first word is one
+  // or two edits from "endeausf"; the listed finding of a declaration met
+  // inside the code. Code does not nest, so one of each serves.
+  struct OpenBlock {
+    SourcePos pos;
+    std::string_view keyword, closer;  // constants
+  };
+  std::vector<OpenBlock> open_blocks;
+  SourcePos near_end;
+  std::string near_end_word;
+  std::size_t still_open = SIZE_MAX;
+  // The line that last gave each property of the object or room being
+  // read, by its number (see note_property_replaced); cleared at each
+  // declaration head.
+  struct GivenLine {
+    SourcePos pos;
+    std::string_view word;  // a constant of the property table
+  };
+  GivenLine given[PROPERTIES_NOTED] = {};
   // The first text that ran over a line end into a line that begins like
   // a property: where the quotes first went wrong.
   SourcePos text_ran_on;
   uint32_t text_ran_into = 0;
   bool text_runs_quiet = false;  // no further such finding until a text closes on its own line
+  // The logical line being scanned: a text ran over a line end ("joined"),
+  // into line "into" that begins like a property with a text, from the
+  // text that began "at".
+  struct TextRun {
+    uint32_t into = 0;
+    SourcePos at;
+    bool joined = false;
+  };
+  TextRun text_run;
 
   // Names a declaration defines, and the first use of each name that must
   // be declared; checked against each other at the end.
