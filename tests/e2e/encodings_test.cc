@@ -99,9 +99,11 @@ TEST(Encodings, TheProgramReadsWhatTheOptionSays) {
 TEST(Encodings, Latin1ThatLooksLikeUtf8StaysLatin1) {
   std::string source =
       "raum halle\r\nname 'Halle'\r\nbesch 'Ein \xD5\xA0Raum.'\r\n"
-      "obj gruss\r\nname 'Gru\xDF\xAB'\r\nbesch 'Ein Gru\xDF\xAB\r\nund \xD5\xA0noch mehr.'\r\nort halle\r\n";
+      "obj gruss\r\nname 'Gru\xDF\xAB'\r\nbesch 'Ein Gru\xDF\xAB\r\nund \xD5\xA0noch mehr.'\r\nort halle\r\n"
+      "\xD5\xA0\r\nGru\xDF\xAB\r\n";
   const MemoryResult latin1 = translate_in_memory(source, "spiel", false, false, SourceEncoding::LATIN1);
   ASSERT_NE(latin1.main.find("Gru\xDF\xAB"), std::string::npos);
+  ASSERT_NE(latin1.console.find("Quelltext: \xD5"), std::string::npos);  // the line alone: a character dropped
   const MemoryResult automatic = translate_in_memory(source, "spiel");
   EXPECT_EQ(automatic.main, latin1.main);
   EXPECT_EQ(automatic.proto, latin1.proto);
