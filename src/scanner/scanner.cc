@@ -402,8 +402,13 @@ struct LineScan {
 void LineScan::note_text_joined(const Scanner::Segment& next, bool at_end) {
   Warnings::TextRun& r = c.warnings.text_run;
   r.joined = true;
-  if (r.into != 0 || at_end || !begins_like_property(next.raw)) return;
-  r.into = next.line;
+  if (r.into != 0) {
+    // The same text runs on: it ends in this line or a later one.
+    if (r.at.line == text_at.line && r.at.column == text_at.column && !at_end) r.end = next.line;
+    return;
+  }
+  if (at_end || !begins_like_property(next.raw)) return;
+  r.into = r.end = next.line;
   r.at = text_at;
   if (c.warnings.text_ran_on.line == 0) c.warnings.text_ran_on = text_at;
 }
@@ -424,11 +429,17 @@ void LineScan::report_text_run_on(bool at_end) {
   // A text still open is reported at the end of the source.
   if ((in_text && !at_end) || w.text_runs_quiet) return;
   w.text_runs_quiet = true;
-  const std::string detail = std::to_string(r.into) + "; fehlt hier ein »'«?";
+  // Where the text ends: the last line joined while it was open.
+  const uint32_t end = at_end && in_text && r.at.line == text_at.line && r.at.column == text_at.column ? 0 : r.end;
+  std::string detail;
+  if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
+  else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
+                (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
+  detail += "; fehlt hier ein »'«?";
   if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
     f->length = 1;
     f->related = {r.into, 0};
-    f->related_text = "hier endet der Text";
+    f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
   }
 }
 

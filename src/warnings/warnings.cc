@@ -52,7 +52,7 @@ constexpr KindText WARN_KIND_TEXTS[] = {
     {"codepage-850", "Codepage 850", "", ""},
     {"falsche-kodierung", "falsche Kodierung", "", ""},
     {"aktionscode-noch-offen", "Aktionscode noch offen", "»", "« beginnt eine Deklaration, aber der Aktionscode aus Zeile "},
-    {"text-laeuft-weiter", "Text läuft weiter", "dieser Text endet erst in Zeile ", ""},
+    {"text-laeuft-weiter", "Text läuft weiter", "dieser Text ", ""},
 };
 static_assert(std::size(WARN_KIND_TEXTS) == WARN_KIND_COUNT, "one text for every kind of warning");
 
@@ -178,20 +178,53 @@ Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view de
 
 bool begins_like_property(std::string_view line) {
   std::size_t k = 0;
-  while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
-  char word[16];
-  std::size_t n = 0;
-  for (; k < line.size() && n < sizeof word; ++k) {
-    const char ch = line[k];
-    if (ch >= 'A' && ch <= 'Z') word[n++] = static_cast<char>(ch + 32);
-    else if ((ch >= 'a' && ch <= 'z') || ch == '_') word[n++] = ch;
-    else break;
+  const auto skip_blanks = [&] {
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+  };
+  // A word of ASCII letters, in lower case, at most 15 of them.
+  const auto word_at = [&](char (&w)[16]) {
+    std::size_t n = 0;
+    for (; k < line.size(); ++k) {
+      const char ch = line[k];
+      if (ch >= 'A' && ch <= 'Z') {
+        if (n == sizeof w) return std::size_t{0};
+        w[n++] = static_cast<char>(ch + 32);
+      } else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_') {
+        if (n == sizeof w) return std::size_t{0};
+        w[n++] = ch;
+      } else {
+        break;
+      }
+    }
+    return n;
+  };
+  const auto at_end = [&] { return k == line.size() || line[k] == '!' || line[k] == '|'; };
+  skip_blanks();
+  char first[16];
+  const std::size_t n = word_at(first);
+  if (n == 0) return false;
+  const std::string_view w(first, n);
+  const bool blank = k < line.size() && (line[k] == ' ' || line[k] == '\t');
+  skip_blanks();
+  const bool property = is_object_property(w) || is_room_property(w) || is_command_property(w);
+  const bool declaration = starts_declaration(w);
+  // "besch 'Ein Raum.", "raum flur 'x'": a keyword and a text.
+  if (blank && k < line.size() && line[k] == '\'' && (property || declaration)) return true;
+  // "vorausf", "endeausf": a line of code that stands alone.
+  if (at_end() && (w == "endeausf" || w == "ausf" || w == "vorausf" || w == "nachausf" || w == "vorreakt" ||
+                   w == "nachreakt" || w == "befausf"))
+    return true;
+  // "wenn ( ...", "bed ( ...": a condition.
+  if (blank && k < line.size() && line[k] == '(' && (w == "wenn" || w == "bed" || w == "solange" || w == "bis"))
+    return true;
+  // "raum flur", "obj kiste ( ding )": a declaration head.
+  if (blank && declaration) {
+    char name[16];
+    if (word_at(name) == 0) return false;
+    skip_blanks();
+    return at_end() || line[k] == '(';
   }
-  if (n == 0 || k == line.size() || (line[k] != ' ' && line[k] != '\t')) return false;
-  while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
-  if (k == line.size() || line[k] != '\'') return false;
-  const std::string_view w(word, n);
-  return is_object_property(w) || is_room_property(w) || is_command_property(w) || starts_declaration(w);
+  return false;
 }
 
 std::string_view kind_id(WarningKind kind) { return WARN_KIND_TEXTS[kind].id; }

@@ -135,10 +135,10 @@ struct Warnings {
   uint32_t text_ran_into = 0;
   bool text_runs_quiet = false;  // no further such finding until a text closes on its own line
   // The logical line being scanned: a text ran over a line end ("joined"),
-  // into line "into" that begins like a property with a text, from the
-  // text that began "at".
+  // into line "into" that begins like a line of the game, from the text
+  // that began "at".
   struct TextRun {
-    uint32_t into = 0;
+    uint32_t into = 0, end = 0;  // "end": the last line joined to that text
     SourcePos at;
     bool joined = false;
   };
@@ -210,8 +210,10 @@ void note_registered(Context& c, std::string_view name);
 // "#dos", a source not in the encoding chosen), once the source is read.
 void report_gathered(Context& c);
 
-// Whether a source line begins like a property or declaration line with a
-// text: a keyword of either, then a "'" ("besch 'Ein Raum."). A text that
+// Whether a source line begins like a line of the game rather than of the
+// text of one: a property or declaration keyword and a "'" ("besch 'Ein
+// Raum."), a line that begins or ends code alone ("vorausf", "endeausf"),
+// a condition ("wenn (") or a declaration head ("raum flur"). A text that
 // runs over a line end into such a line most likely lacks its "'".
 bool begins_like_property(std::string_view line);
 

@@ -144,10 +144,21 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "(besch?); mit ihr geht die Zeile 9 verloren\n"
        "spiel.adv:11:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"},
       {"a text over two lines is no fault; one that runs into a property line is",
-       "raum a\nbesch 'Ein langer\n   Text.'\nraum b\nbesch 'Kein Ende\nname 'B'\nn a\n",
-       "spiel.adv:5:7: Warnung: dieser Text endet erst in Zeile 6; fehlt hier ein »'«?\n"
-       "spiel.adv:6:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen; die Anführungszeichen "
-       "gehen zuerst in Zeile 5 fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft\n"},
+       "raum a\nbesch 'Ein langer\n   Text, der\nbis hier\nRaum und Zeit\nn mal\nText gibt.'\nraum b\nbesch 'Kein Ende\nname 'B'\nn a\n",
+       "spiel.adv:9:7: Warnung: dieser Text endet erst in Zeile 10; fehlt hier ein »'«?\n"
+       "spiel.adv:10:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen; die Anführungszeichen "
+       "gehen zuerst in Zeile 9 fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft\n"},
+      {"lines of code and declaration heads are lines of the game too, not of a text; a line whose texts "
+       "end on it again lets the next fault be reported",
+       "aktion a\nausf\ntext 'eins\nwenn ( x ) dann\ntext 'zwei\ntext 'gut'\nende\nendeausf\n"
+       "raum b\nname 'B\nraum c\nname 'C\nbesch 'gut'\nobj d\nname 'D\nvorausf\ntext 'y\nendeausf\n",
+       "spiel.adv:3:6: Warnung: dieser Text läuft über Zeile 4 hinweg und endet erst in Zeile 5; fehlt hier ein »'«?\n"
+       "spiel.adv:7:1: Warnung: »ende« ohne offenen Block\n"
+       "spiel.adv:10:6: Warnung: dieser Text läuft über Zeile 11 hinweg und endet erst in Zeile 12; fehlt hier ein "
+       "»'«?\n"
+       "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; fehlt hier ein "
+       "»'«?\n"
+       "spiel.adv:18:1: Warnung: »endeausf« ist keine Eigenschaft; hier endet obj »d«, die Zeile wird übergangen\n"},
       {"names not declared: the nearest declared name of a fitting kind, if one is nearest",
        "raum kueche\nn kuechee\ns kuech\nw flurr\nraum flur1\nraum flur2\nobj kuechen\nraum gang\no gnag\n",
        "spiel.adv:2:3: Hinweis: »kuechee« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
