@@ -38,12 +38,8 @@ struct StatementState {
   bool first_label = true;   // no label line yet since the start or the last "jenach"
 };
 
-// Reads the next line; false at the end of the source. K.O.B. code ends
-// only at "endeausf", and the reader delivers "#end" again and again at the
-// end of the file, so without this end the list would go on for ever,
-// turning each "#end" into a comment line. It ends there instead, with the
-// code read so far, and the "#end" is left for the driver, which ends the
-// translation normally.
+// The block just opened, for the warnings, while it is one of the first
+// OPEN_BLOCKS_LISTED open ones.
 [[gnu::noinline]] void note_open_block(Context& c, const StatementState& s, int at, std::string_view keyword,
                                         std::string_view closer) {
   std::vector<Warnings::OpenBlock>& opened = c.warnings.open_blocks;
@@ -70,6 +66,12 @@ void report_open_blocks(Context& c, SourcePos end) {
   }
 }
 
+// Reads the next line; false at the end of the source. K.O.B. code ends
+// only at "endeausf", and the reader delivers "#end" again and again at the
+// end of the file, so without this end the list would go on for ever,
+// turning each "#end" into a comment line. It ends there instead, with the
+// code read so far, and the "#end" is left for the driver, which ends the
+// translation normally.
 bool next_line(Context& c, StatementState& s) {
   scan_line(c);
   s.index = 1;

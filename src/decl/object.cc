@@ -229,10 +229,10 @@ void read_location(Context& c, ObjectDecl& d) {
     note_use(c, USE_LOCATION, token_pos(c, k), token_text(c, k));
     d.location = translate_name(c, token_text(c, k));
   }
-  // The location of the first line that names one counts.
   // The location of the first line that names a room counts; "beimir" and
   // "angezogen" replace any.
   if (!(k == 2 && count > 2) && reporting(c)) {
+    // Noted under a number of its own: the location is no chunk.
     if (first == "beimir" || first == "angezogen") note_property_replaced(c, OBJ_PROPERTIES, "ort");
     else note_property_kept(c, OBJ_PROPERTIES, "ort");
   }
