@@ -122,6 +122,20 @@ void simple_condition(Context& c, int& i, bool negated) {
   }
 }
 
+// A part whose bracket no ")" closes takes in the rest of the line: the
+// "dann" of «wenn ( zahl = 1 dann» with it, so the block is never opened.
+[[gnu::noinline]] void check_closed(Context& c, int open_at, int count) {
+  for (int k = open_at + 1; k <= count; ++k)
+    if (token_text(c, k) == ")") return;
+  std::string taken;
+  for (int k = open_at + 1; k <= count; ++k) {
+    if (!taken.empty()) taken.push_back(' ');
+    taken.append(token_text(c, k));
+  }
+  const SourcePos at = open_at <= count ? token_pos(c, open_at) : token_pos(c, open_at - 1);
+  if (Finding* f = report(c, WARN_CONDITION_UNCLOSED, at, taken)) f->length = 1;
+}
+
 }  // namespace
 
 // [/] ( simple ) {und|oder [/] ( simple )}
@@ -130,7 +144,8 @@ void translate_condition(Context& c, int& index, bool negate) {
   for (;;) {
     bool negated = negate;
     if (token_text(c, index) == "/") { negated = !negated; ++index; }
-    ++index;  // the opening bracket, not looked at
+    const int open_at = index++;  // the opening bracket, not looked at
+    if (reporting(c)) [[unlikely]] check_closed(c, open_at, count);
     simple_condition(c, index, negated);
     // Whatever stands before the closing bracket is skipped.
     while (index <= count && token_text(c, index) != ")") ++index;

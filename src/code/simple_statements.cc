@@ -104,6 +104,10 @@ void attribute_statement(Context& c, int& i, const Statement& s) {
 // ausf NAME / ausf R1 R2 ...
 void call_statement(Context& c, int& i, const Statement&) {
   note_reference(c, USE_ROUTINE, i);
+  if (i > token_count(c) && reporting(c)) {
+    const Token& keyword = token(c, i - 1);
+    if (Finding* f = report(c, WARN_CALL_WITHOUT_NAME, keyword.pos, keyword.text)) f->length = 4;
+  }
   if (i >= token_count(c)) {
     append_name(c, token_text(c, i));
     append_text(c, "();");

@@ -15,6 +15,34 @@ void read_text_or_code(Context& c) {
   }
 }
 
+namespace {
+
+void report_repeated(Context& c, SourcePos at, std::string_view word, SourcePos counts) {
+  if (Finding* f = report(c, WARN_PROPERTY_REPEATED, at, word)) {
+    f->length = static_cast<uint32_t>(word.size());
+    f->related = counts;
+    f->related_text = "diese Zeile gilt";
+  }
+}
+
+}  // namespace
+
+void note_property_replaced(Context& c, int number, std::string_view word) {
+  if (number <= 0 || number >= PROPERTIES_NOTED) return;
+  Warnings::GivenLine& g = c.warnings.given[number];
+  const SourcePos here = token_pos(c, 1);
+  if (g.pos.line != 0) report_repeated(c, g.pos, g.word, here);
+  g = {here, word};
+}
+
+void note_property_kept(Context& c, int number, std::string_view word) {
+  if (number <= 0 || number >= PROPERTIES_NOTED) return;
+  Warnings::GivenLine& g = c.warnings.given[number];
+  const SourcePos here = token_pos(c, 1);
+  if (g.pos.line != 0) report_repeated(c, here, word, g.pos);
+  else g = {here, word};
+}
+
 void write_head(Context& c, std::string_view proto_kind, std::string_view word,
                 std::string_view name, std::string_view location) {
   if (!proto_kind.empty()) {

@@ -62,6 +62,15 @@ void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows) {
   }
 }
 
+// For the warnings, where the translation keeps a property of an object
+// or a room once: the current line gives property "number" (1 to 32) with
+// "word" (a constant of the property table). note_property_replaced: a
+// line that gave it before no longer counts, which is reported there.
+// note_property_kept: the line before counts and this one is dropped,
+// which is reported here. Only while findings are reported.
+void note_property_replaced(Context& c, int number, std::string_view word);
+void note_property_kept(Context& c, int number, std::string_view word);
+
 // name|besch|... 'text' / name|besch|... ausf ... endeausf: a text, with
 // its mark byte, or code in the block form (CHUNK_BLOCK first).
 void read_text_or_code(Context& c);

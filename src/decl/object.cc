@@ -200,6 +200,7 @@ void read_location(Context& c, ObjectDecl& d) {
   int count = token_count(c);
   std::string_view first = token_text(c, 2);
   if (first == "/") {
+    if (reporting(c)) note_property_replaced(c, OBJ_WHERE, "ort");
     note_use(c, USE_LOCATION, token_pos(c, 3), token_text(c, 3));
     d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     append_text(c, "{ antworte (aRaum ist nicht ");
@@ -215,6 +216,7 @@ void read_location(Context& c, ObjectDecl& d) {
     k = 3;
   if (first == "beimir" || first == "angezogen") d.location = std::string(OBJ_WITH_PLAYER);
   if (k == 2 && count > 2) {
+    if (reporting(c)) note_property_replaced(c, OBJ_WHERE, "ort");
     d.chunk_starts[OBJ_WHERE] = c.chunks.chunk_pos;
     for (int i = 2; i <= count; ++i) {
       if (i > 2) append_text(c, ", ");
@@ -226,6 +228,13 @@ void read_location(Context& c, ObjectDecl& d) {
   } else if (d.location.empty()) {
     note_use(c, USE_LOCATION, token_pos(c, k), token_text(c, k));
     d.location = translate_name(c, token_text(c, k));
+  }
+  // The location of the first line that names a room counts; "beimir" and
+  // "angezogen" replace any.
+  if (!(k == 2 && count > 2) && reporting(c)) {
+    // Noted under a number of its own: the location is no chunk.
+    if (first == "beimir" || first == "angezogen") note_property_replaced(c, OBJ_PROPERTIES, "ort");
+    else note_property_kept(c, OBJ_PROPERTIES, "ort");
   }
 }
 
@@ -252,6 +261,10 @@ void read_attributes(Context& c, ObjectDecl& d) {
 
 // Reads one property line into d.
 void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p) {
+  // Each property with a chunk of its own is kept once, from the last line
+  // that gives it; the location has rules of its own (read_location).
+  if (p.number != OBJ_NO_CHUNK && p.form != ObjectLine::LOCATION && reporting(c))
+    note_property_replaced(c, p.number, p.word);
   switch (p.form) {
     case ObjectLine::NAMED:
       read_named_text(c, d, p.number);

@@ -120,6 +120,9 @@ void read_room_property(Context& c, RoomDecl& d, const RoomProperty& p) {
   if (p.form == RoomLine::EXIT || p.form == RoomLine::DIRECTION)
     note_use(c, USE_EXIT, token_pos(c, 2), token_text(c, 2));
   if (number != 0) {
+    // Declared directions each take a number of their own; every other
+    // property is kept once, the last line that gives it.
+    if (p.form != RoomLine::DIRECTION && reporting(c)) note_property_replaced(c, number, p.word);
     d.chunk_starts[number] = c.chunks.chunk_pos;
     switch (p.form) {
       case RoomLine::TEXT_OR_CODE:

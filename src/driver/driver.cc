@@ -154,6 +154,7 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size, {}};
   r.exit_code = finish_translation(c, {}, pieces);
   if (warnings) {
+    report_gathered(c);  // also after a translation that ended early
     for (const std::string& line : warning_lines(c.warnings, std::string(base_name) + ".adv"))
       r.warnings.append(line).append("\n");
     r.warning_count = warning_count(c.warnings);
@@ -206,6 +207,7 @@ int run_program(const std::vector<std::string>& args) {
       c.warnings.on = reporting;
       int code = finish_translation(c, failed_file, pieces);
       if (!reporting) return code;
+      report_gathered(c);  // also after a translation that ended early
       if (!write_findings(c, files.source, options.warnings_file, console, utf8)) return 1;
       if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
       return code;

@@ -134,6 +134,28 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
 
 }  // namespace
 
+std::string_view utf8_plain_form(std::string_view sequence);
+
+namespace {
+
+// Whether the well-formed UTF-8 of "line" from "i" on gives a character
+// that Latin-1 has, or one with a plain form. A real UTF-8 line mostly
+// does with its first one. Apart from the test for well-formed sequences,
+// which nearly every Latin-1 line fails at its first byte from 128 up.
+[[gnu::noinline]] bool gives_readable_char(std::string_view line, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  for (; i < n; i = skip_ascii(p, i, n)) {
+    const Sequence s = next_sequence(p + i, n - i);
+    if (s.code_point >= 0xA0 && s.code_point <= 0xFF) return true;
+    if (s.code_point > 0xFF && !utf8_plain_form(line.substr(i, s.length)).empty()) return true;
+    i += s.length;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string_view utf8_plain_form(std::string_view sequence) {
   for (const PlainForm& f : UTF8_PLAIN_FORMS) {
     if (f.utf8 == sequence) return f.plain;
@@ -146,12 +168,13 @@ bool is_utf8_line(std::string_view line) {
   const std::size_t n = line.size();
   std::size_t i = skip_ascii(p, 0, n);
   if (i == n) return false;
+  const std::size_t first = i;
   do {
     const Sequence s = next_sequence(p + i, n - i);
     if (!s.valid) return false;
     i = skip_ascii(p, i + s.length, n);
   } while (i < n);
-  return true;
+  return gives_readable_char(line, first);
 }
 
 std::size_t decode_utf8_line(std::string_view line, char* out, std::vector<Utf8Finding>* findings,

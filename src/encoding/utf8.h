@@ -20,12 +20,16 @@ inline bool starts_with_bom(std::string_view file_start) {
   return file_start.substr(0, UTF8_BOM.size()) == UTF8_BOM;
 }
 
-// True if "line" holds at least one byte from 128 up and every such byte
+// True if "line" holds at least one byte from 128 up, every such byte
 // belongs to a well-formed UTF-8 sequence (no overlong forms, no
-// surrogates, nothing above U+10FFFF). A line of plain ASCII is no UTF-8
-// line: it reads the same either way. A Latin-1 line of a real game never
-// passes: an "ä" followed by a plain letter is no UTF-8 sequence, and to
-// pass it would have to hold pairs such as "Ã¤".
+// surrogates, nothing above U+10FFFF), and at least one of the characters
+// is one that Latin-1 has (U+00A0 to U+00FF) or a typographic character
+// with a plain form. A line of plain ASCII is no UTF-8 line: it reads the
+// same either way. A Latin-1 line of a real game rarely forms UTF-8
+// sequences at all (an "ä" followed by a plain letter is none), and where
+// it does by chance ("Õ" and a no-break space, "ß«"), they decode to
+// characters that neither Latin-1 nor the plain forms know: such a line
+// stays Latin-1, or its text would become "?".
 bool is_utf8_line(std::string_view line);
 
 // Something in a UTF-8 line that has no Latin-1 byte of its own.

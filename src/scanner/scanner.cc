@@ -166,6 +166,8 @@ void warn_bad_char(Context& c, unsigned char ch, SourcePos pos, const unsigned c
       c.warnings.encoding_hinted = !hint.empty();
     }
     report(c, WARN_BAD_CHARACTER, pos, std::string_view(reinterpret_cast<const char*>(raw), 1), hint);
+    // Warned about here already; the finding on the file counts the others.
+    if (raw[0] >= 0x80 && raw[0] <= 0x9F && c.scanner.encoding != SourceEncoding::DOS) ++c.scanner.dos_bytes_warned;
   }
   std::string msg = "// Fehler: Nicht erlaubtes Zeichen im Quelltext: ";
   if (c.console_utf8) {
@@ -393,7 +395,54 @@ struct LineScan {
   bool ends_in_joiner() const;
   bool join_next_line();
   void finish();
+  void report_text_run_on(bool at_end);
+  void note_text_joined(const Scanner::Segment& next, bool at_end);
 };
+
+// The open text runs on into the line "next".
+void LineScan::note_text_joined(const Scanner::Segment& next, bool at_end) {
+  Warnings::TextRun& r = c.warnings.text_run;
+  r.joined = true;
+  if (r.into != 0) {
+    // The same text runs on: it ends in this line or a later one.
+    if (r.at.line == text_at.line && r.at.column == text_at.column && !at_end) r.end = next.line;
+    return;
+  }
+  if (at_end || !begins_like_property(next.raw)) return;
+  r.into = r.end = next.line;
+  r.at = text_at;
+  if (c.warnings.text_ran_on.line == 0) c.warnings.text_ran_on = text_at;
+}
+
+// A text that ran into a line that begins like a property is reported once
+// it has ended, at its opening quote. After a quote is missing, every later
+// text begins at the end of a line and ends at the opening quote of the
+// next: those follow from the one cause and are not reported, until a
+// line's texts end on their own lines again.
+void LineScan::report_text_run_on(bool at_end) {
+  Warnings& w = c.warnings;
+  const Warnings::TextRun r = w.text_run;
+  if (!at_end) w.text_run = {};  // the next logical line begins afresh
+  if (r.into == 0) {
+    if (s.pool.pos != 0 && !in_text && !r.joined) w.text_runs_quiet = false;
+    return;
+  }
+  // A text still open is reported at the end of the source.
+  if ((in_text && !at_end) || w.text_runs_quiet) return;
+  w.text_runs_quiet = true;
+  // Where the text ends: the last line joined while it was open.
+  const uint32_t end = at_end && in_text && r.at.line == text_at.line && r.at.column == text_at.column ? 0 : r.end;
+  std::string detail;
+  if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
+  else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
+                (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
+  detail += "; fehlt hier ein »'«?";
+  if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
+    f->length = 1;
+    f->related = {r.into, 0};
+    f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
+  }
+}
 
 // Makes room for n more bytes of words; the words of this scan that are
 // stored already move with the buffer.
@@ -643,10 +692,19 @@ bool LineScan::join_next_line() {
     // A text open at the end of the source takes in "#end" after "#end"
     // until the pool overflows; the warning is written after that report.
     if (at_end && in_text && !text_reported) {
-      report(c, WARN_TEXT_UNCLOSED, text_at);
+      // The text that first ran into a property, if it is this one, is
+      // where a quote went missing: said there, before the end.
+      if (c.warnings.on && c.warnings.text_run.into != 0) report_text_run_on(true);
+      if (Finding* f = report(c, WARN_TEXT_UNCLOSED, text_at)) {
+        f->related = c.warnings.text_ran_on;
+        if (f->related.line != 0) f->related_text = "hier läuft zuerst ein Text in eine Eigenschaft";
+      }
       text_reported = true;
     }
-    if (!next.raw.empty()) break;
+    if (!next.raw.empty()) {
+      if (in_text && c.warnings.on) [[unlikely]] note_text_joined(next, at_end);
+      break;
+    }
     empty_met = true;
   }
   if (in_text) {
@@ -697,6 +755,7 @@ void LineScan::finish() {
   // them are dropped and the line is translated from the ones it kept; the
   // console said so at the first of them, the findings list it here.
   if (too_many) report(c, WARN_TOKENS_CUT, dropped_at);
+  if (!nested && c.warnings.on) [[unlikely]] report_text_run_on(false);
   if (nested) {
     s.line.nested_count = j;
   } else {
@@ -831,6 +890,7 @@ unsigned char Scanner::convert_char(unsigned char b) const {
 }
 
 void Scanner::choose_encoding(SourceEncoding e) {
+  chosen_ = e;
   encoding = e;
   iso_encoding = e == SourceEncoding::DOS ? SourceEncoding::AUTO : e;
 }
@@ -845,7 +905,28 @@ std::string_view Scanner::decode_physical(std::string_view raw) {
   // that begins inside the file has no first line.
   if (reader_.line_start() == 0) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
+  if (note_decoding) [[unlikely]] tally_line(raw, utf8);
   return utf8 ? decode_utf8(raw) : raw;
+}
+
+void Scanner::tally_line(std::string_view raw, bool utf8) {
+  if (utf8) return;  // what decoding meets is counted there
+  const bool chosen_other = chosen_ == SourceEncoding::LATIN1 || chosen_ == SourceEncoding::DOS;
+  if (chosen_other && is_utf8_line(raw)) {
+    std::size_t at = 0;  // the first byte from 128 up
+    while (static_cast<unsigned char>(raw[at]) < 0x80) ++at;
+    utf8_lines.add({reader_.line_count(), static_cast<uint32_t>(at + 1)}, 1);
+    return;
+  }
+  if (encoding == SourceEncoding::DOS) return;
+  // Bytes 0x80 to 0x9F are control characters in Latin-1, which no text
+  // holds; in code page 850 they are the umlauts and accented letters.
+  std::size_t n = 0, at = 0;
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(raw[k]);
+    if (b >= 0x80 && b <= 0x9F && n++ == 0) at = k;
+  }
+  if (n != 0) dos_bytes.add({reader_.line_count(), static_cast<uint32_t>(at + 1)}, n);
 }
 
 std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
@@ -869,7 +950,22 @@ std::string_view Scanner::decode_utf8(std::string_view raw) {
   const std::size_t n = decode_utf8_line(raw, utf8_line_.data(), note_decoding ? &utf8_findings_ : nullptr, room,
                                          &decoding_unlisted_);
   static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+  std::size_t invalid = 0;
   for (const Utf8Finding& f : utf8_findings_) {
+    if (f.kind == UTF8_INVALID) {
+      // Bytes that are no UTF-8 are one cause for the whole file, and one
+      // finding: the count, the first places, the first bytes.
+      if (invalid++ == 0) {
+        invalid_utf8.add({reader_.line_count(), f.column}, 0);
+        if (first_invalid.empty()) {
+          for (unsigned char b : raw.substr(f.offset, f.length)) {
+            if (!first_invalid.empty()) first_invalid.push_back(' ');
+            first_invalid.append("0x").append(1, HEX_DIGITS[b >> 4]).append(1, HEX_DIGITS[b & 15]);
+          }
+        }
+      }
+      continue;
+    }
     DecodingNote& note = decoding_notes_.emplace_back();
     note.replaced = f.kind == UTF8_REPLACED;
     note.pos = {reader_.line_count(), f.column};
@@ -885,6 +981,8 @@ std::string_view Scanner::decode_utf8(std::string_view raw) {
       }
     }
   }
+  invalid_utf8.count += invalid + decoding_unlisted_[UTF8_INVALID];
+  decoding_unlisted_[UTF8_INVALID] = 0;
   utf8_findings_.clear();
   return std::string_view(utf8_line_.data(), n);
 }

@@ -152,6 +152,18 @@ class LineReader {
   std::size_t block_at_ = NO_BLOCK;  // NO_BLOCK before the first and after each fill
 };
 
+// Lines of a kind that a finding of the whole file counts: how many, the
+// first of them, and how many bytes or places in them.
+struct LineTally {
+  std::size_t lines = 0, count = 0;
+  SourcePos first[3];
+  void add(SourcePos pos, std::size_t n) {
+    if (lines < 3) first[lines] = pos;
+    ++lines;
+    count += n;
+  }
+};
+
 // The line reader and tokenizer state of one translation.
 class Scanner {
  public:
@@ -168,6 +180,13 @@ class Scanner {
   bool repeat_line = false;     // the next scan_line returns the same tokens
   bool at_end_of_file = false;  // the last main scan delivered the end-of-file "#end"
   bool note_decoding = false;   // what decoding UTF-8 lines meets is noted for the findings
+  // With note_decoding, what the findings on the file's encoding count:
+  // lines read as Latin-1 with bytes 0x80 to 0x9F (code page 850 without
+  // "#dos"), lines that --encoding=latin1 or dos reads but that are UTF-8,
+  // and bytes that are no UTF-8 in lines read as UTF-8.
+  LineTally dos_bytes, utf8_lines, invalid_utf8;
+  std::size_t dos_bytes_warned = 0;  // of dos_bytes, those outside texts, warned about one by one
+  std::string first_invalid;  // the bytes of the first of them, in hex
   // The console bytes written before the last main scan began: what follows
   // them are the scan's messages about its line.
   uint64_t console_at_line = 0;
@@ -189,11 +208,13 @@ class Scanner {
   // reads as if the file began with "#dos": a later "#iso" or "#win" reads
   // on as AUTO does.
   void choose_encoding(SourceEncoding e);
+  // The reading that --encoding chose (AUTO without it).
+  SourceEncoding chosen_encoding() const { return chosen_; }
 
   // The decoding stage between the bytes read and the tokenizer, in two
   // steps. decode_physical takes a whole physical line, as it was read: a
-  // UTF-8 line (under UTF8 every line, under AUTO one whose bytes from 128
-  // up are all UTF-8) becomes Latin-1 there, before its trailing blanks are
+  // UTF-8 line (under UTF8 every line, under AUTO one that is_utf8_line
+  // accepts) becomes Latin-1 there, before its trailing blanks are
   // cut and before a ";" splits it, so that both see the characters and
   // not their bytes. decode converts the bytes of one line to tokenize
   // under "#dos", when the line is scanned, so that the rest of a line
@@ -233,6 +254,8 @@ class Scanner {
   std::string_view skip_byte_order_mark(std::string_view first_line);
   std::string_view decode_utf8(std::string_view raw);
   std::string_view decode_dos(std::string_view raw);
+  // Counts what the findings on the file's encoding need of a line.
+  void tally_line(std::string_view raw, bool utf8);
 
   // The normalised words of one scan, one after the other.
   struct WordBuffer {
@@ -246,6 +269,7 @@ class Scanner {
   };
 
   LineReader reader_;
+  SourceEncoding chosen_ = SourceEncoding::AUTO;
   std::string_view rest_;
   Segment rest_at_;          // where rest_ lies in the source
   uint32_t logical_line_ = 0;

@@ -196,6 +196,25 @@ const EscapeCode* find_escape(unsigned char code) {
   return nullptr;
 }
 
+// An escape code ("/" and "code") or a one-character insertion ("[code]")
+// that writes nothing: an unknown code, or one that writes nothing in this
+// form. Hinted: the code in the other case where that writes something
+// ("/X" for "/x"), or the other form where that does ("[t]" for "/t").
+void report_writes_nothing(Context& c, uint32_t offset, char code, bool after_slash) {
+  std::string shown = after_slash ? std::string{'/', code} : std::string{'[', code, ']'};
+  std::string hint;
+  const unsigned char u = static_cast<unsigned char>(code);
+  const char other_case = static_cast<char>(u >= 'A' && u <= 'Z' ? u + 32 : u >= 'a' && u <= 'z' ? u - 32 : u);
+  const EscapeCode* e = other_case != code ? find_escape(static_cast<unsigned char>(other_case)) : nullptr;
+  if (e != nullptr && !(after_slash ? e->after_slash : e->alone).empty()) {
+    hint = after_slash ? std::string{'/', other_case} : std::string{'[', other_case, ']'};
+  } else if (const EscapeCode* same = find_escape(u); same != nullptr && !(after_slash ? same->alone : same->after_slash).empty()) {
+    hint = code == '[' ? std::string("[[") : after_slash ? std::string{'[', code, ']'} : std::string{'/', code};
+  }
+  if (Finding* f = report(c, WARN_WRITES_NOTHING, text_pos(c, offset), shown, hint))
+    f->length = static_cast<uint32_t>(shown.size());
+}
+
 // A word insertion: tokenised by a nested scan, it becomes a call of a text
 // function («[der tisch]» gives «der(Tisch)», «[Der tisch]» «groß(der,
 // Tisch)») or, for a head word such as "absatz", text inside a string item.
@@ -286,6 +305,9 @@ void word_insertion(ItemWriter& w, std::string_view text, CaseMark mark) {
   bool first = !capital;
   for (int k = NESTED_FIRST + 1; k <= nested_count(c);) {
     if (!first) append_text(c, ", ");
+    // An object named in an insertion must be declared as an exit's target must.
+    if (reporting(c) && token(c, k).kind == TOKEN_WORD && token_text(c, k + 1) != ".")
+      note_use(c, USE_INSERTION, token_pos(c, k), token_text(c, k));
     append_reference(c, k);
     first = false;
   }
@@ -319,7 +341,9 @@ std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, uint3
     }
   } else if (raw.size() == 1) {
     const EscapeCode* e = find_escape(raw[0]);
-    w.replacement(e ? e->alone : std::string_view());
+    const std::string_view r = e ? e->alone : std::string_view();
+    if (r.empty() && reporting(w.c)) report_writes_nothing(w.c, offset, raw[0], false);
+    w.replacement(r);
     return i;
   }
   CaseMark mark = CASE_NONE;  // the case of the insertion's first letter
@@ -360,8 +384,11 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
         if (i == n) {  // a final "/" stands for nothing
           w.open_string();
         } else {
-          const EscapeCode* e = find_escape(text[i++]);
-          w.replacement(e ? e->after_slash : std::string_view());
+          const EscapeCode* e = find_escape(text[i]);
+          const std::string_view r = e ? e->after_slash : std::string_view();
+          if (r.empty() && reporting(c)) report_writes_nothing(c, offset, text[i], true);
+          ++i;
+          w.replacement(r);
         }
         break;
       case '[': i = insertion(w, text, i, offset); break;

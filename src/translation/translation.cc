@@ -93,13 +93,22 @@ void dispatch_declaration(Context& c) {
   }
   // The head of a declaration names what it declares; a switch or the end
   // declares nothing.
-  if (reporting(c) && k->word.front() != '#') note_declaration(c, k->word, token_text(c, 2));
+  if (reporting(c)) {
+    note_declaration_begun(c);
+    if (k->word.front() != '#') note_declaration(c, k->word, token_text(c, 2));
+  }
   k->action(c);
 }
 
 bool starts_declaration(std::string_view word) {
   const Keyword* k = find_keyword(word);
   return k != nullptr && k->word.front() != '#';
+}
+
+std::string_view closest_declaration_keyword(std::string_view word) {
+  if (starts_declaration(word)) return find_keyword(word)->word;  // the constant, not the token's view
+  std::string_view k = closest_word(word, DECL_KEYWORDS, [](const Keyword& d) { return d.word; });
+  return k.empty() || k.front() == '#' ? std::string_view() : k;
 }
 
 void begin_translation(Context& c) {

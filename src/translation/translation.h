@@ -13,6 +13,9 @@ void dispatch_declaration(Context& c);
 
 // Whether a line that begins with this word begins a declaration.
 bool starts_declaration(std::string_view word);
+// The keyword that begins a declaration and is this word or one or two
+// edits from it (see closest_word), else empty.
+std::string_view closest_declaration_keyword(std::string_view word);
 
 // The steps of translate: registers the predefined names and writes the
 // head of the main output file.

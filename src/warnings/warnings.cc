@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "context.h"
+#include "decl/decl.h"
 #include "names/name_table.h"
+#include "translation/translation.h"
 #include "util/latin1.h"
 
 namespace quv {
@@ -42,13 +44,22 @@ constexpr KindText WARN_KIND_TEXTS[] = {
     {"subst-gekuerzt", "Subst gekürzt", "mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »", "« übergangen"},
     {"namen-vereint", "Namen vereint", "»", "« und »"},
     {"nicht-deklariert", "nicht deklariert", "»", "« wird nirgends deklariert"},
+    {"block-offen", "Block offen", "Block »", "«, der hier beginnt, ist "},
+    {"bedingung-offen", "Bedingung offen", "Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »", "«"},
+    {"ausf-ohne-name", "ausf ohne Name", "»", "« ohne Namen einer Routine, geschrieben als »();«"},
+    {"eigenschaft-wiederholt", "Eigenschaft wiederholt", "»", "« in dieser Zeile gilt nicht; es gilt die Zeile "},
+    {"schreibt-nichts", "schreibt nichts", "»", "« schreibt nichts"},
+    {"codepage-850", "Codepage 850", "", ""},
+    {"falsche-kodierung", "falsche Kodierung", "", ""},
+    {"aktionscode-noch-offen", "Aktionscode noch offen", "»", "« beginnt eine Deklaration, aber der Aktionscode aus Zeile "},
+    {"text-laeuft-weiter", "Text läuft weiter", "dieser Text ", ""},
 };
 static_assert(std::size(WARN_KIND_TEXTS) == WARN_KIND_COUNT, "one text for every kind of warning");
 
 // What a use of an undeclared name was, for its note.
 constexpr std::string_view WARN_USE_TEXTS[] = {
     "Ziel eines Ausgangs", "Ort eines Objekts", "Klasse", "mit »ausf« aufgerufene Routine",
-    "Ziel von »gehezu«", "in »objnach«",
+    "Ziel von »gehezu«", "in »objnach«", "in einer Einfügung",
 };
 
 bool is_note(WarningKind k) { return k == WARN_UNDECLARED; }
@@ -70,7 +81,8 @@ std::string message(const Finding& f) {
   std::string m(t.before);
   if (f.kind == WARN_BAD_CHARACTER) {
     m += byte_shown(f.detail);
-  } else if (f.kind == WARN_REPLACED_CHARACTER || f.kind == WARN_INVALID_UTF8) {
+  } else if (f.kind == WARN_REPLACED_CHARACTER || f.kind == WARN_INVALID_UTF8 || f.kind == WARN_DOS_BYTES ||
+             f.kind == WARN_WRONG_ENCODING || f.kind == WARN_TEXT_RUNS_ON) {
     m += f.detail;  // UTF-8 already
   } else {
     m += utf8(f.detail);
@@ -95,18 +107,55 @@ std::string message(const Finding& f) {
       m += " (";
       m += f.hint;
       m += ")";
+      if (!f.within.empty()) {
+        m += "; gemeint ist wohl »" + utf8(f.within) + "«";
+        if (f.related.line != 0) m += " (Zeile " + std::to_string(f.related.line) + ")";
+      }
+      return m;
+    case WARN_BLOCK_UNCLOSED:
+      m += f.related.line != 0 ? "am Ende des Aktionscodes in Zeile " + std::to_string(f.related.line)
+                               : std::string("am Ende der Quelle");
+      m += " noch offen (»";
+      m += f.hint;
+      m += "« fehlt)";
+      return m;
+    case WARN_PROPERTY_REPEATED:
+    case WARN_CODE_STILL_OPEN:
+      m += std::to_string(f.related.line);
+      m += f.hint;  // UTF-8: the rest of the message
+      if (f.lost_first != 0) {
+        m += f.lost_first == f.lost_last ? "; ebenso die Zeile " + std::to_string(f.lost_first)
+                                         : "; ebenso die Zeilen " + std::to_string(f.lost_first) + "-" +
+                                               std::to_string(f.lost_last);
+      }
+      if (f.kind == WARN_CODE_STILL_OPEN) m += f.within;  // UTF-8: where "endeausf" may be mistyped
+      return m;
+    case WARN_DOS_BYTES:
+    case WARN_WRONG_ENCODING:
+      if (!f.hint.empty()) m += "; " + f.hint;  // UTF-8
       return m;
     default:
       break;
   }
-  if (f.hint.empty()) return m;
-  if (f.kind == WARN_BAD_CHARACTER || f.kind == WARN_REPLACED_CHARACTER) {
-    m += "; ";
-    m += f.hint;
-  } else {
-    m += " (";
-    m += utf8(f.hint);
-    m += "?)";
+  if (f.kind == WARN_TEXT_UNCLOSED && f.related.line != 0) {
+    m += "; die Anführungszeichen gehen zuerst in Zeile " + std::to_string(f.related.line) +
+         " fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft";
+  }
+  if (!f.hint.empty()) {
+    if (f.kind == WARN_BAD_CHARACTER || f.kind == WARN_REPLACED_CHARACTER || f.kind == WARN_INVALID_UTF8) {
+      m += "; ";
+      m += f.hint;
+    } else {
+      m += " (";
+      m += utf8(f.hint);
+      m += "?)";
+    }
+  }
+  if (f.lost_first != 0) {
+    m += f.lost_first == f.lost_last
+             ? "; mit ihr geht die Zeile " + std::to_string(f.lost_first) + " verloren"
+             : "; mit ihr gehen die Zeilen " + std::to_string(f.lost_first) + "-" + std::to_string(f.lost_last) +
+                   " verloren";
   }
   return m;
 }
@@ -125,6 +174,57 @@ Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view de
   Finding f{kind, pos, std::string(detail), std::string(hint), {}, {}, {}, 0};
   if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
   return &w.findings.emplace_back(std::move(f));
+}
+
+bool begins_like_property(std::string_view line) {
+  std::size_t k = 0;
+  const auto skip_blanks = [&] {
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+  };
+  // A word of ASCII letters, in lower case, at most 15 of them.
+  const auto word_at = [&](char (&w)[16]) {
+    std::size_t n = 0;
+    for (; k < line.size(); ++k) {
+      const char ch = line[k];
+      if (ch >= 'A' && ch <= 'Z') {
+        if (n == sizeof w) return std::size_t{0};
+        w[n++] = static_cast<char>(ch + 32);
+      } else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_') {
+        if (n == sizeof w) return std::size_t{0};
+        w[n++] = ch;
+      } else {
+        break;
+      }
+    }
+    return n;
+  };
+  const auto at_end = [&] { return k == line.size() || line[k] == '!' || line[k] == '|'; };
+  skip_blanks();
+  char first[16];
+  const std::size_t n = word_at(first);
+  if (n == 0) return false;
+  const std::string_view w(first, n);
+  const bool blank = k < line.size() && (line[k] == ' ' || line[k] == '\t');
+  skip_blanks();
+  const bool property = is_object_property(w) || is_room_property(w) || is_command_property(w);
+  const bool declaration = starts_declaration(w);
+  // "besch 'Ein Raum.", "raum flur 'x'": a keyword and a text.
+  if (blank && k < line.size() && line[k] == '\'' && (property || declaration)) return true;
+  // "vorausf", "endeausf": a line of code that stands alone.
+  if (at_end() && (w == "endeausf" || w == "ausf" || w == "vorausf" || w == "nachausf" || w == "vorreakt" ||
+                   w == "nachreakt" || w == "befausf"))
+    return true;
+  // "wenn ( ...", "bed ( ...": a condition.
+  if (blank && k < line.size() && line[k] == '(' && (w == "wenn" || w == "bed" || w == "solange" || w == "bis"))
+    return true;
+  // "raum flur", "obj kiste ( ding )": a declaration head.
+  if (blank && declaration) {
+    char name[16];
+    if (word_at(name) == 0) return false;
+    skip_blanks();
+    return at_end() || line[k] == '(';
+  }
+  return false;
 }
 
 std::string_view kind_id(WarningKind kind) { return WARN_KIND_TEXTS[kind].id; }
@@ -158,12 +258,28 @@ void report_dropped_line(Context& c, std::string_view hint, bool property) {
   if (!w.on) return;
   const Token& t = token(c, 1);
   const bool ended = t.pos.line != 0 && t.pos.line == w.ended_at.line && t.pos.column == w.ended_at.column;
-  // A word near no property may still be a mistyped keyword.
-  if (ended) report(c, WARN_DECLARATION_ENDED, t.pos, t.text, w.ended_hint.empty() ? hint : w.ended_hint);
-  else if (property) report(c, WARN_PROPERTY_OUTSIDE, t.pos, t.text);
-  else report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
   w.ended_at = {};
+  // A property line after a dropped line, with no declaration begun since,
+  // is lost with that line: one cause, one finding, which lists it. The
+  // summary still counts it.
+  if (!ended && property && w.dropped_finding < w.findings.size()) {
+    Finding& f = w.findings[w.dropped_finding];
+    if (f.lost_first == 0) f.lost_first = t.pos.line;
+    f.lost_last = t.pos.line;
+    ++w.counted[WARN_PROPERTY_OUTSIDE];
+    ++w.folded;
+    return;
+  }
+  // A word near no property may still be a mistyped keyword.
+  Finding* f;
+  if (ended) f = report(c, WARN_DECLARATION_ENDED, t.pos, t.text, w.ended_hint.empty() ? hint : w.ended_hint);
+  else if (property) f = report(c, WARN_PROPERTY_OUTSIDE, t.pos, t.text);
+  else f = report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
+  if (f != nullptr) f->length = static_cast<uint32_t>(t.text.size());
+  w.dropped_finding = f != nullptr ? static_cast<std::size_t>(f - w.findings.data()) : SIZE_MAX;
 }
+
+void note_declaration_begun(Context& c) { c.warnings.dropped_finding = SIZE_MAX; }
 
 SourcePos text_pos(const Context& c, uint32_t offset) {
   for (int i = 1; i <= token_count(c); ++i) {
@@ -177,11 +293,13 @@ void note_declaration(Context& c, std::string_view keyword, std::string_view nam
   Warnings& w = c.warnings;
   if (!w.on) return;
   w.declaration.assign(keyword).append(" ").append(name);
-  if (!name.empty()) w.declared.emplace(name);
+  std::fill(std::begin(w.given), std::end(w.given), Warnings::GivenLine{});
+  if (!name.empty()) w.declared.emplace(name, Warnings::Declared{token_pos(c, 2), keyword});
 }
 
-void note_local(Context& c, std::string_view name) {
-  if (c.warnings.on && !name.empty()) c.warnings.declared.emplace(name);
+void note_local(Context& c, std::string_view name, std::string_view keyword) {
+  if (c.warnings.on && !name.empty())
+    c.warnings.declared.emplace(name, Warnings::Declared{locate(c, name), keyword});
 }
 
 void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {
@@ -201,14 +319,131 @@ void note_registered(Context& c, std::string_view name) {
   report(c, WARN_NAMES_MERGED, locate(c, name), name, at->second);
 }
 
+namespace {
+
+// The declared name nearest to an undeclared one, by the rule of the
+// keyword hints (same first letter, one edit for names of up to three
+// letters, two for longer ones), and only where no other name is as near:
+// empty otherwise.
+// Whether a name of a declaration "keyword" fits the use.
+bool fits(NameUse use, std::string_view keyword) {
+  switch (use) {
+    case USE_EXIT:
+    case USE_GO_TO: return keyword == "raum";
+    case USE_LOCATION:
+    case USE_MOVE: return keyword == "raum" || keyword == "obj" || keyword == "deko";
+    case USE_CLASS: return keyword == "objklasse" || keyword == "raumklasse";
+    case USE_ROUTINE: return keyword == "aktion" || keyword == "weg";
+    case USE_INSERTION: return true;
+  }
+  return false;
+}
+
+const std::pair<const std::string, Warnings::Declared>* closest_declared(
+    const std::unordered_map<std::string, Warnings::Declared>& declared, std::string_view name, NameUse use) {
+  if (name.empty()) return nullptr;
+  const int limit = name.size() <= 3 ? 1 : 2;
+  const std::pair<const std::string, Warnings::Declared>* best = nullptr;
+  int best_distance = limit + 1;
+  bool tie = false;
+  for (const auto& entry : declared) {
+    const std::string& d = entry.first;
+    if (d.empty() || d.front() != name.front() || d == name || !fits(use, entry.second.keyword)) continue;
+    const std::size_t longer = std::max(d.size(), name.size()), shorter = std::min(d.size(), name.size());
+    if (longer - shorter > static_cast<std::size_t>(limit)) continue;
+    const int e = edit_distance(name, d, limit);
+    if (e < best_distance) {
+      best = &entry;
+      best_distance = e;
+      tie = false;
+    } else if (e == best_distance && e <= limit) {
+      tie = true;
+    }
+  }
+  return tie ? nullptr : best;
+}
+
+// "N Zeilen (zuerst Zeile 3, 5, 9)": how many lines a tally saw, and the
+// first of them, with their columns where "columns".
+std::string lines_seen(const LineTally& g, bool columns) {
+  std::string s = std::to_string(g.lines) + (g.lines == 1 ? " Zeile" : " Zeilen") + " (";
+  s += g.lines == 1 ? "Zeile " : "zuerst Zeile ";
+  for (std::size_t k = 0; k < std::min<std::size_t>(g.lines, 3); ++k) {
+    if (k > 0) s += ", ";
+    s += std::to_string(g.first[k].line);
+    if (columns) s += ":" + std::to_string(g.first[k].column);
+  }
+  return s + ")";
+}
+
+std::string_view encoding_option(SourceEncoding e) {
+  switch (e) {
+    case SourceEncoding::LATIN1: return "--encoding=latin1";
+    case SourceEncoding::DOS: return "--encoding=dos";
+    case SourceEncoding::UTF8: return "--encoding=utf8";
+    case SourceEncoding::AUTO: break;
+  }
+  return "--encoding=auto";
+}
+
+}  // namespace
+
+void report_gathered(Context& c) {
+  if (!c.warnings.on) return;
+  Scanner& s = c.scanner;
+  // Bytes outside texts have a warning each already: the finding is for
+  // the texts, where the bytes go into the output unseen.
+  if (const LineTally& g = s.dos_bytes; g.count > s.dos_bytes_warned) {
+    std::string detail = std::to_string(g.count) + (g.count == 1 ? " Byte" : " Bytes") + " von 0x80 bis 0x9F in " +
+                         lines_seen(g, false) + (g.count == 1 ? " ist" : " sind") + " in Latin-1 Steuerzeichen";
+    if (Finding* f = report(c, WARN_DOS_BYTES, g.first[0], detail,
+                            "die Quelle sieht nach Codepage 850 aus: »#dos« an ihren Anfang oder --encoding=dos"))
+      f->length = 1;
+  }
+  if (const LineTally& g = s.utf8_lines; g.lines != 0) {
+    const std::string detail = std::string(encoding_option(s.chosen_encoding())) + ", aber " + lines_seen(g, false) +
+                               (g.lines == 1 ? " ist" : " sind") + " UTF-8";
+    report(c, WARN_WRONG_ENCODING, g.first[0], detail,
+           "die Quelle sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding");
+  }
+  if (const LineTally& g = s.invalid_utf8; g.lines != 0) {
+    const std::string places = std::to_string(g.count) + (g.count == 1 ? " Stelle" : " Stellen") + " in " +
+                               lines_seen(g, true);
+    Finding* f;
+    if (s.chosen_encoding() == SourceEncoding::UTF8) {
+      f = report(c, WARN_WRONG_ENCODING, g.first[0],
+                 "--encoding=utf8, aber " + places + (g.count == 1 ? " ist" : " sind") +
+                     " keine UTF-8-Folge, als Latin-1 gelesen (zuerst " + s.first_invalid + ")",
+                 "die Quelle sieht nach Latin-1 aus: --encoding=latin1 oder ohne --encoding");
+    } else {
+      // A file with a byte order mark is UTF-8 throughout, and says so itself.
+      f = report(c, WARN_INVALID_UTF8, g.first[0], s.first_invalid + (g.count == 1 ? "" : " und weitere, " + places));
+    }
+    if (f != nullptr) f->length = 1;
+  }
+  s.dos_bytes = {};
+  s.dos_bytes_warned = 0;
+  s.utf8_lines = {};
+  s.invalid_utf8 = {};
+}
+
 void finish_warnings(Context& c) {
   Warnings& w = c.warnings;
   if (!w.on) return;
+  report_gathered(c);
   for (const Warnings::Use& u : w.uses) {
     if (w.declared.count(u.name) != 0 || lookup_kind(c, u.name) != KIND_NONE) continue;
     ++w.counted[WARN_UNDECLARED];
-    if (w.findings.size() < FINDINGS_LISTED)
-      w.findings.push_back({WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}, {}, {}, 0});
+    if (w.findings.size() < FINDINGS_LISTED) {
+      Finding& f = w.findings.emplace_back(
+          Finding{WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}, {}, {}, 0});
+      f.length = static_cast<uint32_t>(u.name.size());
+      if (const auto* near = closest_declared(w.declared, u.name, u.use)) {
+        f.related = near->second.pos;
+        f.within = near->first;
+        f.related_text = "»" + utf8(near->first) + "« ist hier deklariert";
+      }
+    }
   }
   w.uses.clear();
   w.first_use.clear();
@@ -250,7 +485,7 @@ std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_
 
   const std::size_t* per_kind = w.counted;
   const std::size_t notes = per_kind[WARN_UNDECLARED], warnings = warning_count(w);
-  if (notes + warnings > w.findings.size())
+  if (notes + warnings > w.findings.size() + w.folded)
     lines.push_back("quv: nur die ersten " + std::to_string(w.findings.size()) +
                     " Meldungen sind einzeln aufgeführt");
   std::string summary = "quv: ";

@@ -43,6 +43,15 @@ enum WarningKind : uint8_t {
   WARN_WORDS_CUT,            // an object's combined words beyond the 1,000th: the first one left out
   WARN_NAMES_MERGED,         // two names that agree in their first 36 characters: the name; the other
   WARN_UNDECLARED,           // a note: a name the source never declares (see note_use)
+  WARN_BLOCK_UNCLOSED,       // a block still open where its code ends: the keyword; related: the end
+  WARN_CONDITION_UNCLOSED,   // a condition without ")": the tokens it took in
+  WARN_CALL_WITHOUT_NAME,    // "ausf" without the name of a routine
+  WARN_PROPERTY_REPEATED,    // a property given again: the word; related: the line that counts
+  WARN_WRITES_NOTHING,       // an escape code or one-character insertion that writes nothing: it; hint
+  WARN_DOS_BYTES,            // bytes 0x80-0x9F outside "#dos": the count and the first lines
+  WARN_WRONG_ENCODING,       // a source plainly not in the encoding --encoding names: the count, the lines
+  WARN_CODE_STILL_OPEN,      // a declaration keyword inside action code: the word; related: the code's start
+  WARN_TEXT_RUNS_ON,         // a text that runs into a line that begins a property; related: where it ends
   WARN_KIND_COUNT
 };
 
@@ -54,6 +63,7 @@ enum NameUse : uint8_t {
   USE_ROUTINE,   // a routine called with "ausf"
   USE_GO_TO,     // the target of "gehezu"
   USE_MOVE,      // an object or its target in "objnach"
+  USE_INSERTION, // a name in a "[...]" insertion of a text
 };
 
 struct Finding {
@@ -67,6 +77,9 @@ struct Finding {
   SourcePos related{};
   std::string related_text;  // UTF-8: what that place is
   uint32_t length = 0;       // columns of the token concerned; 0 where unknown
+  // The lines lost with this one, as one cause (the property lines after a
+  // dropped declaration line); 0 where there are none.
+  uint32_t lost_first = 0, lost_last = 0;
 };
 
 // The findings listed one by one: the first ones reported up to this
@@ -74,6 +87,9 @@ struct Finding {
 // nothing but bad bytes would otherwise keep a finding for each byte, some
 // hundred bytes of memory for every byte read.
 constexpr std::size_t FINDINGS_LISTED = 10000;
+
+// The property numbers of objects and rooms are below this.
+constexpr int PROPERTIES_NOTED = 33;
 
 // The findings of one translation, part of the context.
 struct Warnings {
@@ -86,6 +102,47 @@ struct Warnings {
   // resembles; the dispatcher reports it if it is no keyword either.
   SourcePos ended_at;
   std::string ended_hint;
+  // The listed finding of the last line that the dispatcher dropped, while
+  // no declaration has begun since: the property lines dropped after it
+  // are lost with it, and it lists them instead of a finding each.
+  std::size_t dropped_finding = SIZE_MAX;
+  std::size_t folded = 0;  // findings counted in such a finding, not listed
+
+  // What the action code being read has opened and met (see
+  // translate_statements): the blocks still open, the first of them, by
+  // the statement that opened each; the last line whose first word is one
+  // or two edits from "endeausf"; the listed finding of a declaration met
+  // inside the code. Code does not nest, so one of each serves.
+  struct OpenBlock {
+    SourcePos pos;
+    std::string_view keyword, closer;  // constants
+  };
+  std::vector<OpenBlock> open_blocks;
+  SourcePos near_end;
+  std::string near_end_word;
+  std::size_t still_open = SIZE_MAX;
+  // The line that last gave each property of the object or room being
+  // read, by its number (see note_property_replaced); cleared at each
+  // declaration head.
+  struct GivenLine {
+    SourcePos pos;
+    std::string_view word;  // a constant of the property table
+  };
+  GivenLine given[PROPERTIES_NOTED] = {};
+  // The first text that ran over a line end into a line that begins like
+  // a property: where the quotes first went wrong.
+  SourcePos text_ran_on;
+  uint32_t text_ran_into = 0;
+  bool text_runs_quiet = false;  // no further such finding until a text closes on its own line
+  // The logical line being scanned: a text ran over a line end ("joined"),
+  // into line "into" that begins like a line of the game, from the text
+  // that began "at".
+  struct TextRun {
+    uint32_t into = 0, end = 0;  // "end": the last line joined to that text
+    SourcePos at;
+    bool joined = false;
+  };
+  TextRun text_run;
 
   // Names a declaration defines, and the first use of each name that must
   // be declared; checked against each other at the end.
@@ -94,7 +151,11 @@ struct Warnings {
     SourcePos pos;
     std::string name;
   };
-  std::unordered_set<std::string> declared;
+  struct Declared {
+    SourcePos pos;
+    std::string_view keyword;  // a constant: the declaration's keyword, "lokal" for a local
+  };
+  std::unordered_map<std::string, Declared> declared;
   std::vector<Use> uses;
   std::unordered_set<std::string> first_use;
   // Full names longer than 36 characters by their cut, as registered.
@@ -128,17 +189,33 @@ void note_declaration_end(Context& c, std::string_view hint);
 // "property" when its first word is a property of some declaration.
 void report_dropped_line(Context& c, std::string_view hint, bool property);
 
+// The dispatcher begins a declaration or a switch: lines dropped after it
+// are a cause of their own.
+void note_declaration_begun(Context& c);
 // A declaration head: "keyword name" is the declaration being read, and its
 // name counts as declared for every use.
 void note_declaration(Context& c, std::string_view keyword, std::string_view name);
-// A local variable of action code, which counts as declared as well.
-void note_local(Context& c, std::string_view name);
+// A local variable of action code, which counts as declared as well, or
+// a name that a declaration inside open action code declares ("keyword",
+// a constant).
+void note_local(Context& c, std::string_view name, std::string_view keyword = "lokal");
 // A name used where the source must declare it; at the end, a name neither
 // declared nor predefined gets one note, at its first use.
 void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name);
 // A name registered in the name table; two different names that agree in
 // their first 36 characters are reported.
 void note_registered(Context& c, std::string_view name);
+
+// The findings gathered over the whole file (bytes 0x80-0x9F without
+// "#dos", a source not in the encoding chosen), once the source is read.
+void report_gathered(Context& c);
+
+// Whether a source line begins like a line of the game rather than of the
+// text of one: a property or declaration keyword and a "'" ("besch 'Ein
+// Raum."), a line that begins or ends code alone ("vorausf", "endeausf"),
+// a condition ("wenn (") or a declaration head ("raum flur"). A text that
+// runs over a line end into such a line most likely lacks its "'".
+bool begins_like_property(std::string_view line);
 
 // The kind's stable ASCII name ("zeile-uebergangen").
 std::string_view kind_id(WarningKind kind);

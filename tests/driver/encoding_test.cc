@@ -62,19 +62,65 @@ TEST(Encoding, TheChosenReadingAndTheSwitches) {
 
 TEST(Encoding, ReplacedCharactersAndBytesThatAreNoUtf8AreReported) {
   const std::string source =
-      "string a 'Ein ☺ hier'\n"
+      "string a 'Ein ☺ für'\n"
       "string b 'Gr\xE4" "ber ü \xE2\x82x'\n";
   const std::string replaced =
       "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?«\n";
-  // Under AUTO the second line is no UTF-8 line: read as Latin-1, it has
-  // nothing to report.
+  // Under AUTO the second line is no UTF-8 line: read as Latin-1, its byte
+  // 0x82 is a control character, which the one finding on the file counts.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::AUTO).warnings,
-            replaced + "quv: 1 Warnung (Zeichen ersetzt 1)\n");
+            replaced +
+                "spiel.adv:2:22: Warnung: 1 Byte von 0x80 bis 0x9F in 1 Zeile (Zeile 2) ist in Latin-1 "
+                "Steuerzeichen; die Quelle sieht nach Codepage 850 aus: »#dos« an ihren Anfang oder --encoding=dos\n"
+                "quv: 2 Warnungen (Zeichen ersetzt 1, Codepage 850 1)\n");
+  // Under --encoding=utf8 the bytes that are no UTF-8 are one finding for
+  // the file, with the count and the first places.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8).warnings,
             replaced +
-                "spiel.adv:2:13: Warnung: keine UTF-8-Folge: 0xE4, als Latin-1 gelesen\n"
-                "spiel.adv:2:20: Warnung: keine UTF-8-Folge: 0xE2 0x82, als Latin-1 gelesen\n"
-                "quv: 3 Warnungen (Zeichen ersetzt 1, keine UTF-8-Folge 2)\n");
+                "spiel.adv:2:13: Warnung: --encoding=utf8, aber 2 Stellen in 1 Zeile (Zeile 2:13) sind keine "
+                "UTF-8-Folge, als Latin-1 gelesen (zuerst 0xE4); die Quelle sieht nach Latin-1 aus: "
+                "--encoding=latin1 oder ohne --encoding\n"
+                "quv: 2 Warnungen (Zeichen ersetzt 1, falsche Kodierung 1)\n");
+}
+
+// A source plainly not in the encoding that --encoding names is one
+// finding for the file, with the count, the first lines and the option
+// that reads it; a source in that encoding gives none.
+TEST(Encoding, ASourceNotInTheChosenEncodingIsOneFinding) {
+  const std::string utf8 = "raum höhle\nname 'Höhle'\nbesch 'Eine dunkle Höhle – kalt.'\nraum flur\n";
+  const std::string latin1 = "raum h\xF6hle\nname 'H\xF6hle'\nbesch 'Eine dunkle H\xF6hle, k\xE4lter.'\n";
+  struct Case {
+    const std::string& source;
+    SourceEncoding encoding;
+    std::string_view expected;
+  } const cases[] = {
+      {utf8, SourceEncoding::LATIN1,
+       "spiel.adv:1:7: Warnung: --encoding=latin1, aber 3 Zeilen (zuerst Zeile 1, 2, 3) sind UTF-8; die Quelle "
+       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding\n"},
+      {utf8, SourceEncoding::DOS,
+       "spiel.adv:1:7: Warnung: --encoding=dos, aber 3 Zeilen (zuerst Zeile 1, 2, 3) sind UTF-8; die Quelle "
+       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding\n"},
+      {latin1, SourceEncoding::UTF8,
+       "spiel.adv:1:7: Warnung: --encoding=utf8, aber 4 Stellen in 3 Zeilen (zuerst Zeile 1:7, 2:8, 3:21) sind "
+       "keine UTF-8-Folge, als Latin-1 gelesen (zuerst 0xF6); die Quelle sieht nach Latin-1 aus: "
+       "--encoding=latin1 oder ohne --encoding\n"},
+      {utf8, SourceEncoding::UTF8, ""},
+      {utf8, SourceEncoding::AUTO, ""},
+      {latin1, SourceEncoding::LATIN1, ""},
+      {latin1, SourceEncoding::AUTO, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.source);
+    std::string all = translate_in_memory(k.source, "spiel", false, true, k.encoding).warnings;
+    // The bad characters that the wrong reading leaves are warned about
+    // one by one; only the finding on the file is compared here.
+    std::string file_wide;
+    for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = all.substr(at, end - at + 1);
+      if (line.find("--encoding") != std::string::npos) file_wide += line;
+    }
+    EXPECT_EQ(file_wide, k.expected);
+  }
 }
 
 }  // namespace

@@ -92,5 +92,33 @@ TEST(Encodings, TheProgramReadsWhatTheOptionSays) {
   fs::remove_all(scratch);
 }
 
+
+// Latin-1 bytes that happen to form UTF-8 sequences: "Õ" and a no-break
+// space (U+0560), "ß«" (U+07EB). Such a line stays Latin-1, alone on a line
+// and inside a text over two lines, in pieces as line after line.
+TEST(Encodings, Latin1ThatLooksLikeUtf8StaysLatin1) {
+  std::string source =
+      "raum halle\r\nname 'Halle'\r\nbesch 'Ein \xD5\xA0Raum.'\r\n"
+      "obj gruss\r\nname 'Gru\xDF\xAB'\r\nbesch 'Ein Gru\xDF\xAB\r\nund \xD5\xA0noch mehr.'\r\nort halle\r\n"
+      "\xD5\xA0\r\nGru\xDF\xAB\r\n";
+  const MemoryResult latin1 = translate_in_memory(source, "spiel", false, false, SourceEncoding::LATIN1);
+  ASSERT_NE(latin1.main.find("Gru\xDF\xAB"), std::string::npos);
+  ASSERT_NE(latin1.console.find("Quelltext: \xD5"), std::string::npos);  // the line alone: a character dropped
+  const MemoryResult automatic = translate_in_memory(source, "spiel");
+  EXPECT_EQ(automatic.main, latin1.main);
+  EXPECT_EQ(automatic.proto, latin1.proto);
+  EXPECT_EQ(automatic.console, latin1.console);
+  // Large enough for pieces: the same game many times over.
+  std::string large;
+  for (int k = 0; large.size() < (std::size_t{600} << 10); ++k) {
+    large += "raum r" + std::to_string(k) + "\r\nbesch 'Gru\xDF\xAB \xD5\xA0'\r\n";
+    large += "obj o" + std::to_string(k) + "\r\nname 'Gru\xDF\xAB'\r\nbesch 'x \xD5\xA0\r\ny \xDF\xAB'\r\n";
+  }
+  const MemoryResult whole = translate_in_memory(large, "spiel", false, false, SourceEncoding::LATIN1);
+  const MemoryResult pieces = translate_in_memory(large, "spiel", false, false, SourceEncoding::AUTO, 4, 64 << 10);
+  EXPECT_EQ(pieces.main, whole.main);
+  EXPECT_EQ(pieces.proto, whole.proto);
+}
+
 }  // namespace
 }  // namespace quv

@@ -29,8 +29,13 @@ TEST(Utf8, RecognisesLinesWhoseHighBytesAreAllUtf8) {
       {"raum h\xF6hle", false},            // Latin-1 "ö"
       {"'Käpt’n' und 'Gr\xFC\xDF" "e'", false},  // UTF-8 and Latin-1 mixed
       {"\xC3\xA4", true},                  // Latin-1 "Ã¤": no real game holds it
-      {"ein 😀 hier", true},               // four bytes
-      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF, the last character
+      {"ein 😀 hier, ä", true},            // four bytes
+      {"ein 😀 hier", false},              // nothing Latin-1 has: read as Latin-1
+      {"\xF4\x8F\xBF\xBF ä", true},        // U+10FFFF, the last character
+      {"Gedankenstrich – hier", true},     // a plain form is enough
+      {"\xD5\xA0", false},                 // Latin-1 "Õ" and a no-break space: U+0560
+      {"Gru\xDF\xAB", false},              // Latin-1 "ß«": U+07EB
+      {"\xC2\x85", false},                 // U+0085, a control character
       {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
       {"\xC0\xAF", false},                 // overlong "/"
       {"\xE0\x80\xAF", false},             // overlong "/"

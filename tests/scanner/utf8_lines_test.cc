@@ -38,8 +38,10 @@ TEST(Utf8Lines, ReachTheTokenizerAsLatin1) {
       // A typographic apostrophe does not end the text, and no plain form
       // changes what follows it.
       {SourceEncoding::AUTO, "text 'Käpt’n – sagt; „hi“ …' x", 1, "text@1:1 Käpt´n - sagt; »hi« ...@1:6 x@1:32"_l1},
-      {SourceEncoding::AUTO, "'Ein ☺'", 1, "Ein ?@1:1"},
-      {SourceEncoding::AUTO, "a ☺ b", 1, "a@1:1 b@1:5", "?"},
+      {SourceEncoding::AUTO, "'Ein ☺ für'", 1, "Ein ? für@1:1"_l1},
+      {SourceEncoding::AUTO, "a ☺ b ä", 1, "a@1:1 b@1:5 ae@1:7", "?"},
+      // Without a character that Latin-1 has, the line is read as Latin-1.
+      {SourceEncoding::AUTO, "'Ein ☺'", 1, "Ein \xE2\x98\xBA@1:1"},
       // A no-break space at the end is cut as the byte 160 of Latin-1 is,
       // not halfway.
       {SourceEncoding::AUTO, "'a\u00A0\n b'", 1, "a b@1:1"},
@@ -56,8 +58,10 @@ TEST(Utf8Lines, ReachTheTokenizerAsLatin1) {
       {SourceEncoding::UTF8, "\xEF\xBB\xBFraum höhle", 1, "raum@1:1 hoehle@1:6"},
       {SourceEncoding::DOS, "\xEF\xBB\xBFraum h\x94hle", 1, "raum@1:1 hoehle@1:6"},
       {SourceEncoding::LATIN1, "\xEF\xBB\xBFraum", 1, "raum@1:4", "\xEF\xBB\xBF"},
-      // Further on it is a character like any other that Latin-1 lacks.
-      {SourceEncoding::AUTO, "x\n\xEF\xBB\xBFraum", 2, "raum@2:2", "?"},
+      // Further on it is a character like any other that Latin-1 lacks:
+      // alone, it leaves the line Latin-1.
+      {SourceEncoding::AUTO, "x\n\xEF\xBB\xBFraum", 2, "raum@2:4", "\xEF\xBB\xBF"},
+      {SourceEncoding::AUTO, "x\n\xEF\xBB\xBFraum ä", 2, "raum@2:2 ae@2:7", "?"},
   };
   for (const Case& k : cases) {
     TestContext tc(k.source, false);

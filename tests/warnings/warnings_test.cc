@@ -59,7 +59,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "aktion a\nausf\ntext 'ein [[ und [der tisch'\ntext 'x [der[ y'\nendeausf\n",
        "spiel.adv:3:6: Warnung: Einfügung »[der tisch« ohne »]«\n"
        "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]«\n"
-       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen\n"},
+       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen\n"
+       "spiel.adv:3:6: Hinweis: »tisch« wird nirgends deklariert (in einer Einfügung)\n"},
       {"two class names that agree in their first 36 characters",
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
@@ -70,7 +71,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
       {"names used but never declared: one note each, at the first use, after the warnings",
        "aktion a\nausf\ngehezu flur\nausf hilfe\nobjnach ball in kiste\ngehezu flur\nrum x\n"
        "gehezu nirgendwo\nobjnach ich in raum . mutterobj\nlokal raumvar r\ngehezu r\nendeausf\nobj kiste ( ding )\nobj ding ( deko )\n",
-       "spiel.adv:7:1: Warnung: Anweisung »rum« unbekannt, als //-Zeile geschrieben\n"
+       "spiel.adv:7:1: Warnung: »rum« beginnt eine Deklaration, aber der Aktionscode aus Zeile 2 ist noch offen; "
+       "als //-Zeile geschrieben (raum?)\n"
        "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
        "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine)\n"
        "spiel.adv:5:9: Hinweis: »ball« wird nirgends deklariert (in »objnach«)\n"},
@@ -94,8 +96,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:1:130: Warnung: zu viele Wörter in der Zeile, ab hier übergangen\n"},
       {"a line that is no property ends a room: the property or the keyword it resembles",
        "raum halle\nbeschr 'x'\nname 'y'\nraum flur\n  rum keller\nraum dach\n'text'\nraum a\nobj b\n",
-       "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen (besch?)\n"
-       "spiel.adv:3:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"
+       "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen "
+       "(besch?); mit ihr geht die Zeile 3 verloren\n"
        "spiel.adv:5:3: Warnung: »rum« ist keine Eigenschaft; hier endet raum »flur«, die Zeile wird übergangen (raum?)\n"
        "spiel.adv:7:1: Warnung: »'...'« ist keine Eigenschaft; hier endet raum »dach«, die Zeile wird übergangen\n"},
       {"room lines in declared directions beyond the eleventh",
@@ -125,6 +127,47 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:6:7: Hinweis: »dach« wird nirgends deklariert (Ort eines Objekts)\n"
        "spiel.adv:8:5: Hinweis: »flur1« wird nirgends deklariert (Ort eines Objekts)\n"
        "spiel.adv:8:11: Hinweis: »flur2« wird nirgends deklariert (Ort eines Objekts)\n"},
+      {"a block still open where the source ends: both the code and the block",
+       "aktion a\nausf\nschleife o ( o hier )\n  wiederhole\nbis ( x )\n",
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"
+       "spiel.adv:3:1: Warnung: Block »schleife«, der hier beginnt, ist am Ende der Quelle noch offen (»ende« fehlt)\n"},
+      {"a label line's statement opens a block; a condition without bracket in a loop",
+       "aktion a\nausf\njenach x\n( 1 ) wenn ( y ) dann\nende\nsolange ( x < 3\nende\nendeausf\n",
+       "spiel.adv:3:1: Warnung: Block »jenach«, der hier beginnt, ist am Ende des Aktionscodes in Zeile 8 noch offen "
+       "(»ende« fehlt)\n"
+       "spiel.adv:6:9: Warnung: Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »x < 3«\n"},
+      {"property lines after a dropped line are lost with it, until a declaration begins",
+       "rum flur\nname 'Flur'\n\nbesch 'Lang.'\nn halle\nraum halle\nname 'Halle'\nbeshc 'x'\nn flur\n#dos\nname 'y'\n",
+       "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?); mit ihr gehen die Zeilen 2-5 "
+       "verloren\n"
+       "spiel.adv:8:1: Warnung: »beshc« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen "
+       "(besch?); mit ihr geht die Zeile 9 verloren\n"
+       "spiel.adv:11:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"},
+      {"a text over two lines is no fault; one that runs into a property line is",
+       "raum a\nbesch 'Ein langer\n   Text, der\nbis hier\nRaum und Zeit\nn mal\nText gibt.'\nraum b\nbesch 'Kein Ende\nname 'B'\nn a\n",
+       "spiel.adv:9:7: Warnung: dieser Text endet erst in Zeile 10; fehlt hier ein »'«?\n"
+       "spiel.adv:10:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen; die Anführungszeichen "
+       "gehen zuerst in Zeile 9 fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft\n"},
+      {"lines of code and declaration heads are lines of the game too, not of a text; a line whose texts "
+       "end on it again lets the next fault be reported",
+       "aktion a\nausf\ntext 'eins\nwenn ( x ) dann\ntext 'zwei\ntext 'gut'\nende\nendeausf\n"
+       "raum b\nname 'B\nraum c\nname 'C\nbesch 'gut'\nobj d\nname 'D\nvorausf\ntext 'y\nendeausf\n",
+       "spiel.adv:3:6: Warnung: dieser Text läuft über Zeile 4 hinweg und endet erst in Zeile 5; fehlt hier ein »'«?\n"
+       "spiel.adv:7:1: Warnung: »ende« ohne offenen Block\n"
+       "spiel.adv:10:6: Warnung: dieser Text läuft über Zeile 11 hinweg und endet erst in Zeile 12; fehlt hier ein "
+       "»'«?\n"
+       "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; fehlt hier ein "
+       "»'«?\n"
+       "spiel.adv:18:1: Warnung: »endeausf« ist keine Eigenschaft; hier endet obj »d«, die Zeile wird übergangen\n"},
+      {"names not declared: the nearest declared name of a fitting kind, if one is nearest",
+       "raum kueche\nn kuechee\ns kuech\nw flurr\nraum flur1\nraum flur2\nobj kuechen\nraum gang\no gnag\n",
+       "spiel.adv:2:3: Hinweis: »kuechee« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
+       "(Zeile 1)\n"
+       "spiel.adv:3:3: Hinweis: »kuech« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
+       "(Zeile 1)\n"
+       "spiel.adv:4:3: Hinweis: »flurr« wird nirgends deklariert (Ziel eines Ausgangs)\n"
+       "spiel.adv:9:3: Hinweis: »gnag« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »gang« "
+       "(Zeile 8)\n"},
       {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
        "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
   };
@@ -132,6 +175,16 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(findings(k.source), k.expected);
   }
+}
+
+// The summary counts every line lost, also those listed in the finding of
+// the line they were lost with.
+TEST(Warnings, TheSummaryCountsTheLinesLostWithAnother) {
+  const MemoryResult r = translate_in_memory("rum flur\nname 'Flur'\nbesch 'Lang.'\nn halle\nraum halle\n", "spiel",
+                                             false, true);
+  EXPECT_EQ(r.warning_count, 4u);
+  EXPECT_NE(r.warnings.find("\nquv: 4 Warnungen (Zeile übergangen 1, Eigenschaft außerhalb 3)\n"), std::string::npos);
+  EXPECT_EQ(r.warnings.find("nur die ersten"), std::string::npos);
 }
 
 // The combined words of an object stop at 1,000; the first one left out is
@@ -195,9 +248,10 @@ TEST(Warnings, DecodingNotesStopAtTheLimitAndAreCounted) {
   const MemoryResult r = translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8);
   const std::string n = std::to_string(FINDINGS_LISTED + 3);
   EXPECT_NE(r.warnings.find("quv: nur die ersten 10000 Meldungen sind einzeln aufgeführt\n"), std::string::npos);
-  // Each "?" written for a character is a bad character too, and so is each byte that is no UTF-8.
+  // Each "?" written for a character is a bad character too, and so is
+  // each byte that is no UTF-8; those bytes are one finding for the file.
   EXPECT_NE(r.warnings.find("(Zeichen übergangen " + std::to_string(FINDINGS_LISTED + 6) + ", Zeichen ersetzt " + n +
-                            ", keine UTF-8-Folge 3)\n"),
+                            ", falsche Kodierung 1)\n"),
             std::string::npos);
   EXPECT_EQ(r.main, translate_in_memory(source, "spiel", false, false, SourceEncoding::UTF8).main);
 }
