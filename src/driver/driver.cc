@@ -137,6 +137,170 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
   return true;
 }
 
+// One run of the program on the file system, as a sequence of named steps.
+// Each step either lets the run go on or ends it with an exit code; the
+// order is the order in which files may be touched: nothing is created
+// before the command line, the names and the source have been checked.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const std::vector<std::string>& args) : args_(args) {}
+
+  // The exit code of the run.
+  int run() {
+    try {
+      for (Step (ProgramRun::*step)() : {&ProgramRun::parse, &ProgramRun::resolve_files,
+                                        &ProgramRun::check_findings_file, &ProgramRun::open_source,
+                                        &ProgramRun::open_outputs}) {
+        if (const Step end = (this->*step)()) return *end;
+      }
+      return translate_and_finish();
+    } catch (const Abort& a) {
+      return a.exit_code;
+    }
+  }
+
+ private:
+  using Step = std::optional<int>;  // an exit code ends the run
+
+  void say(std::string_view text) { console_line(console_, utf8_, text); }
+  // Writes "text" as the run's last console line and ends with "code".
+  int end_with(std::string_view text, int code) {
+    if (!text.empty()) say(text);
+    console_.flush();
+    return code;
+  }
+  bool reporting() const { return options_.warnings || options_.strict || options_.check; }
+
+  // The command line: --help, --version and the usage lines end here.
+  Step parse() {
+    say(MSG_BANNER);
+    const bool parsed = parse_options(args_, options_);
+    if (parsed && options_.help) {
+      say(MSG_USAGE1);
+      say(MSG_USAGE2);
+      say("Optionen, vor dem Quelltext (-- beendet sie):");
+      for (const std::string& line : option_help_lines()) say(line);
+      return end_with("Ausführlich: man quv", 0);
+    }
+    if (parsed && options_.version) return end_with("Programmversion " QUV_VERSION, 0);
+    // Exit codes: a DOS tool may end every run with 0, but a script or a
+    // make rule must be able to tell a failed run from a finished one. So
+    // only a finished translation (and --help, --version) ends with 0; a
+    // wrong command line ends with 2; a source that cannot be opened, a
+    // main output file that cannot be created and a full text pool with 1;
+    // any other I/O error with its error number.
+    if (!parsed || !options_.name) {
+      say(MSG_USAGE1);
+      return end_with(MSG_USAGE2, 2);
+    }
+    return {};
+  }
+
+  // The names of the source and of both output files.
+  Step resolve_files() {
+    files_ = find_files(*options_.name, options_.output_dir);
+    return {};
+  }
+
+  // The findings file is written last, truncated: were it the source or
+  // one of the output files, the game or its translation would be lost
+  // after a run that reported success.
+  Step check_findings_file() {
+    if (!options_.warnings_file.empty() && names_a_file_of_the_run(options_.warnings_file, files_))
+      return end_with("Die Warnungsdatei " + options_.warnings_file + " ist zugleich Quell- oder Zieldatei.", 2);
+    return {};
+  }
+
+  // The progress line, then the source.
+  Step open_source() {
+    say(options_.check ? "Prüfe " + files_.source : progress_line(files_.source, files_.main));
+    // A directory opens like a file on some systems but cannot be read:
+    // it fails here, before any output file is created or truncated.
+    if (!is_directory(files_.source)) source_.open(files_.source, std::ios::binary);
+    if (!source_.is_open()) return end_with("Die Quelldatei " + files_.source + " kann nicht geöffnet werden.", 1);
+    return {};
+  }
+
+  // The output folder and both output files; none for --check.
+  Step open_outputs() {
+    if (options_.check) return {};
+    // An output file that is the source itself (a link to it) would be
+    // truncated before the game is read: the game lost, and "Fertig." said.
+    for (const std::string* out : {&files_.main, &files_.proto}) {
+      std::error_code ignored;
+      if (std::filesystem::equivalent(files_.source, *out, ignored))
+        return end_with("Die Zieldatei " + *out + " ist zugleich die Quelldatei.", 1);
+    }
+    if (!options_.output_dir.empty()) {
+      std::error_code ignored;  // a folder that cannot be made fails below
+      std::filesystem::create_directories(options_.output_dir, ignored);
+    }
+    // The findings need one translation in the order of the source; a
+    // small source is done before threads would pay.
+    pieces_.jobs = options_.jobs != 0 ? options_.jobs : default_jobs();
+    if (!reporting() && pieces_.jobs > 1) pieces_source_ = open_source_file(files_.source);
+    if (pieces_source_ && pieces_source_->size() >= 2 * PIECE_SIZE) pieces_.source = pieces_source_.get();
+    const auto open_output = [&](std::ofstream& file, const std::string& path) {
+      if (pieces_.source == nullptr || !emptying_.open(file, path)) file.open(path, std::ios::binary | std::ios::trunc);
+    };
+    pieces_.before_writing = [this] { emptying_.wait(); };
+    open_output(main_, files_.main);
+    if (!main_) return end_with("Die Zieldatei " + files_.main + " kann nicht geöffnet werden.", 1);
+    errno = 0;
+    open_output(proto_, files_.proto);
+    if (!proto_) {
+      // No message of its own: the I/O error report, at once. The head is
+      // not written first, so the main output file stays empty, as it does
+      // when the first line of the head cannot be written.
+      Abort a = io_error(errno, files_.proto);
+      emptying_.wait();
+      return end_with(a.report, a.exit_code);
+    }
+    return {};
+  }
+
+  // The translation, into the output files or (--check) into nothing, and
+  // the end of the run.
+  int translate_and_finish() {
+    console_.flush();
+    DiscardBuffer discard;
+    std::ostream discarded(&discard);
+    std::ostream& main = options_.check ? discarded : main_;
+    std::ostream& proto = options_.check ? discarded : proto_;
+    Context c(source_, main, proto, std::cout, utf8_);
+    c.scanner.choose_encoding(options_.encoding);
+    c.warnings.on = reporting();
+    const int code = finish_translation(c, [this]() -> std::string {
+      if (source_.bad()) return files_.source;
+      if (!options_.check && !main_) return files_.main;
+      if (!options_.check && !proto_) return files_.proto;
+      return {};
+    }, pieces_);
+    return finish(c, code);
+  }
+
+  // The findings follow everything else, and under --strict and --check a
+  // warning makes the exit code 3.
+  int finish(const Context& c, int code) {
+    if (!reporting()) return code;
+    if (!write_findings(c, files_.source, options_.warnings_file, console_, utf8_)) return 1;
+    if (code == 0 && (options_.strict || options_.check) && warning_count(c.warnings) > 0) code = 3;
+    return code;
+  }
+
+  const std::vector<std::string>& args_;
+  const bool utf8_ = console_is_utf8();
+  OutFile console_{&std::cout};
+  Options options_;
+  FileNames files_;
+  std::ifstream source_;
+  // A large source translated in pieces reads it by offset as well.
+  std::unique_ptr<SourceFile> pieces_source_;
+  InPieces pieces_;
+  LateTruncation emptying_;
+  std::ofstream main_, proto_;
+};
+
 }  // namespace
 
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
@@ -164,136 +328,6 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   return r;
 }
 
-int run_program(const std::vector<std::string>& args) {
-  const bool utf8 = console_is_utf8();
-  OutFile console(&std::cout);
-  auto say = [&](std::string_view text) { console_line(console, utf8, text); };
-  try {
-    say(MSG_BANNER);
-    Options options;
-    const bool parsed = parse_options(args, options);
-    if (parsed && options.help) {
-      say(MSG_USAGE1);
-      say(MSG_USAGE2);
-      say("Optionen, vor dem Quelltext (-- beendet sie):");
-      for (const std::string& line : option_help_lines()) say(line);
-      say("Ausführlich: man quv");
-      console.flush();
-      return 0;
-    }
-    if (parsed && options.version) {
-      say("Programmversion " QUV_VERSION);
-      console.flush();
-      return 0;
-    }
-    // Exit codes: a DOS tool may end every run with 0, but a script or a
-    // make rule must be able to tell a failed run from a finished one. So
-    // only a finished translation (and --help, --version) ends with 0; a
-    // wrong command line ends with 2; a source that cannot be opened, a
-    // main output file that cannot be created and a full text pool with 1;
-    // any other I/O error with its error number.
-    if (!parsed || !options.name) {
-      say(MSG_USAGE1);
-      say(MSG_USAGE2);
-      console.flush();
-      return 2;
-    }
-    const FileNames files = find_files(*options.name, options.output_dir);
-    const bool reporting = options.warnings || options.strict || options.check;
-    // The end of a run with findings: they follow everything else, and
-    // under --strict and --check a warning makes the exit code 3.
-    auto finish = [&](Context& c, const FailedFile& failed_file, const InPieces& pieces = {}) {
-      c.warnings.on = reporting;
-      int code = finish_translation(c, failed_file, pieces);
-      if (!reporting) return code;
-      if (!write_findings(c, files.source, options.warnings_file, console, utf8)) return 1;
-      if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
-      return code;
-    };
-    // The findings file is written last, truncated: were it the source or
-    // one of the output files, the game or its translation would be lost
-    // after a run that reported success.
-    if (!options.warnings_file.empty() && names_a_file_of_the_run(options.warnings_file, files)) {
-      say("Die Warnungsdatei " + options.warnings_file + " ist zugleich Quell- oder Zieldatei.");
-      console.flush();
-      return 2;
-    }
-    say(options.check ? "Prüfe " + files.source : progress_line(files.source, files.main));
-    // A directory opens like a file on some systems but cannot be read:
-    // it fails here, before any output file is created or truncated.
-    std::ifstream source;
-    if (!is_directory(files.source)) source.open(files.source, std::ios::binary);
-    if (!source.is_open()) {
-      say("Die Quelldatei " + files.source + " kann nicht geöffnet werden.");
-      console.flush();
-      return 1;
-    }
-    if (options.check) {
-      // In memory: no output file, no output folder.
-      console.flush();
-      DiscardBuffer discard;
-      std::ostream main(&discard), proto(&discard);
-      Context c(source, main, proto, std::cout, utf8);
-      c.scanner.choose_encoding(options.encoding);
-      return finish(c, [&]() -> std::string { return source.bad() ? files.source : std::string(); });
-    }
-    // An output file that is the source itself (a link to it) would be
-    // truncated before the game is read: the game lost, and "Fertig." said.
-    for (const std::string* out : {&files.main, &files.proto}) {
-      std::error_code ignored;
-      if (!std::filesystem::equivalent(files.source, *out, ignored)) continue;
-      say("Die Zieldatei " + *out + " ist zugleich die Quelldatei.");
-      console.flush();
-      return 1;
-    }
-    if (!options.output_dir.empty()) {
-      std::error_code ignored;  // a folder that cannot be made fails below
-      std::filesystem::create_directories(options.output_dir, ignored);
-    }
-    // The findings need one translation in the order of the source; a
-    // small source is done before threads would pay.
-    InPieces pieces;
-    std::unique_ptr<SourceFile> pieces_source;
-    pieces.jobs = options.jobs != 0 ? options.jobs : default_jobs();
-    if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
-    if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
-    LateTruncation emptying;
-    const auto open_output = [&](std::ofstream& file, const std::string& path) {
-      if (pieces.source == nullptr || !emptying.open(file, path)) file.open(path, std::ios::binary | std::ios::trunc);
-    };
-    pieces.before_writing = [&] { emptying.wait(); };
-    std::ofstream main;
-    open_output(main, files.main);
-    if (!main) {
-      say("Die Zieldatei " + files.main + " kann nicht geöffnet werden.");
-      console.flush();
-      return 1;
-    }
-    errno = 0;
-    std::ofstream proto;
-    open_output(proto, files.proto);
-    if (!proto) {
-      // No message of its own: the I/O error report, at once. The head is
-      // not written first, so the main output file stays empty, as it does
-      // when the first line of the head cannot be written.
-      Abort a = io_error(errno, files.proto);
-      emptying.wait();
-      console_line(console, utf8, a.report);
-      console.flush();
-      return a.exit_code;
-    }
-    console.flush();
-    Context c(source, main, proto, std::cout, utf8);
-    c.scanner.choose_encoding(options.encoding);
-    return finish(c, [&]() -> std::string {
-      if (source.bad()) return files.source;
-      if (!main) return files.main;
-      if (!proto) return files.proto;
-      return {};
-    }, pieces);
-  } catch (const Abort& a) {
-    return a.exit_code;
-  }
-}
+int run_program(const std::vector<std::string>& args) { return ProgramRun(args).run(); }
 
 }  // namespace quv
