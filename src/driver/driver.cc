@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <clocale>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -16,6 +17,8 @@
 #include "context.h"
 #include "driver/console.h"
 #include "driver/files.h"
+#include "driver/interrupt.h"
+#include "driver/output_file.h"
 #include "driver/options.h"
 #include "parallel/parallel.h"
 #include "translation/translation.h"
@@ -76,14 +79,19 @@ struct InPieces {
 };
 
 // Runs the translation after the files are open and ends it: "Fertig." on an
-// orderly end, the report of an Abort otherwise. Returns the exit code.
-int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {}) {
+// orderly end, the report of an Abort otherwise. "put_in_place", if given,
+// runs after the translation, before "Fertig.", and also after an Abort
+// (its own failure then goes unreported); it throws Abort on a failure.
+// Returns the exit code.
+int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {},
+                       const std::function<void()>& put_in_place = {}) {
   try {
     if (pieces.source != nullptr) {
       translate_in_pieces(c, *pieces.source, pieces.jobs, pieces.piece_size, pieces.before_writing);
     } else {
       translate(c);
     }
+    if (put_in_place) put_in_place();
     console_message(c, "Fertig.");
     console_message(c, "");
     c.console.flush();
@@ -100,6 +108,9 @@ int finish_translation(Context& c, const FailedFile& failed_file = {}, const InP
     // to find the cause the report names.
     try { c.main_out.flush(); } catch (const Abort&) {}
     try { c.proto_out.flush(); } catch (const Abort&) {}
+    if (put_in_place) {
+      try { put_in_place(); } catch (const Abort&) {}
+    }
     try {
       if (!a.report.empty()) console_message(c, a.report);
       c.console.flush();
@@ -116,20 +127,15 @@ class DiscardBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The findings and the summary: UTF-8 lines into the file named, or on
+// The findings and the summary: UTF-8 lines into "file", or (null) on
 // standard error in the console's encoding. False if the file cannot be
-// written (the message is then on the console).
-bool write_findings(const Context& c, const std::string& source_name, const std::string& file,
-                    OutFile& console, bool utf8) {
+// written.
+bool write_findings(const Context& c, const std::string& source_name, std::ostream* file, bool utf8) {
   const std::vector<std::string> lines = warning_lines(c.warnings, source_name);
-  if (!file.empty()) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (out) return true;
-    console_line(console, utf8, "Die Warnungsdatei " + file + " kann nicht geschrieben werden.");
-    console.flush();
-    return false;
+  if (file != nullptr) {
+    for (const std::string& line : lines) *file << line << '\n';
+    file->flush();
+    return !file->fail();
   }
   OutFile err(&std::cerr);
   for (const std::string& line : lines) console_line(err, utf8, line);
@@ -137,20 +143,34 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
   return true;
 }
 
+// The reason a system call gave, for a message.
+std::string reason(int error_number) { return std::strerror(error_number != 0 ? error_number : EIO); }
+
 // One run of the program on the file system, as a sequence of named steps.
 // Each step either lets the run go on or ends it with an exit code; the
 // order is the order in which files may be touched: nothing is created
-// before the command line, the names and the source have been checked.
+// before the command line, the names and the source have been checked, and
+// the findings file, the one file a run may fail to write only at its end,
+// is made before the output folder and the output files.
+//
+// A run with the game's name alone is the DOS program's: its messages are
+// those of the description word for word. A run with any option names the
+// system's reason with each file that fails.
 class ProgramRun {
  public:
   explicit ProgramRun(const std::vector<std::string>& args) : args_(args) {}
+  ~ProgramRun() { set_interrupt_line(nullptr); }
 
   // The exit code of the run.
   int run() {
+    install_interrupt_handler();
+    interrupted_ = interrupt_line("abgebrochen");
+    set_interrupt_line(&interrupted_);
     try {
-      for (Step (ProgramRun::*step)() : {&ProgramRun::parse, &ProgramRun::resolve_files,
-                                        &ProgramRun::check_findings_file, &ProgramRun::open_source,
-                                        &ProgramRun::open_outputs}) {
+      for (Step (ProgramRun::*step)() :
+           {&ProgramRun::parse, &ProgramRun::resolve_files, &ProgramRun::check_findings_file,
+            &ProgramRun::open_source, &ProgramRun::check_outputs, &ProgramRun::make_output_folder,
+            &ProgramRun::create_findings_file, &ProgramRun::open_outputs}) {
         if (const Step end = (this->*step)()) return *end;
       }
       return translate_and_finish();
@@ -169,12 +189,27 @@ class ProgramRun {
     console_.flush();
     return code;
   }
+  // A message about a file that failed: with the system's reason unless
+  // the run is the DOS program's.
+  std::string failed(std::string text, int error_number) const {
+    if (!plain_) text.append(": ").append(reason(error_number));
+    return text + ".";
+  }
+  // A console line as the interrupt handler writes it.
+  std::string interrupt_line(std::string_view utf8_text) const {
+    std::ostringstream line;
+    OutFile out(&line);
+    console_line(out, utf8_, utf8_text);
+    out.flush();
+    return line.str();
+  }
   bool reporting() const { return options_.warnings || options_.strict || options_.check; }
 
   // The command line: --help, --version and the usage lines end here.
   Step parse() {
     say(MSG_BANNER);
     const bool parsed = parse_options(args_, options_);
+    plain_ = args_.size() == 1 && options_.name.has_value();
     if (parsed && options_.help) {
       say(MSG_USAGE1);
       say(MSG_USAGE2);
@@ -216,45 +251,81 @@ class ProgramRun {
     say(options_.check ? "Prüfe " + files_.source : progress_line(files_.source, files_.main));
     // A directory opens like a file on some systems but cannot be read:
     // it fails here, before any output file is created or truncated.
-    if (!is_directory(files_.source)) source_.open(files_.source, std::ios::binary);
-    if (!source_.is_open()) return end_with("Die Quelldatei " + files_.source + " kann nicht geöffnet werden.", 1);
+    errno = 0;
+    int error = EISDIR;
+    if (!is_directory(files_.source)) {
+      source_.open(files_.source, std::ios::binary);
+      error = errno;
+    }
+    if (!source_.is_open())
+      return end_with(failed("Die Quelldatei " + files_.source + " kann nicht geöffnet werden", error), 1);
     return {};
   }
 
-  // The output folder and both output files; none for --check.
-  Step open_outputs() {
+  // An output file that is the source itself (a link to it) would be
+  // truncated before the game is read: the game lost, and "Fertig." said.
+  Step check_outputs() {
     if (options_.check) return {};
-    // An output file that is the source itself (a link to it) would be
-    // truncated before the game is read: the game lost, and "Fertig." said.
     for (const std::string* out : {&files_.main, &files_.proto}) {
       std::error_code ignored;
       if (std::filesystem::equivalent(files_.source, *out, ignored))
         return end_with("Die Zieldatei " + *out + " ist zugleich die Quelldatei.", 1);
     }
-    if (!options_.output_dir.empty()) {
-      std::error_code ignored;  // a folder that cannot be made fails below
-      std::filesystem::create_directories(options_.output_dir, ignored);
+    return {};
+  }
+
+  // The folder of -o with the folders above it that are missing; none for
+  // --check.
+  Step make_output_folder() {
+    if (options_.check || options_.output_dir.empty()) return {};
+    if (const FolderError e = made_folders_.make(options_.output_dir))
+      return end_with(failed("Der Ordner " + e.folder + " kann nicht angelegt werden", e.error_number), 1);
+    return {};
+  }
+
+  // The findings file of --warnings=FILE, before any output file: a run
+  // that cannot keep its findings changes nothing (the folders just made
+  // are removed again).
+  Step create_findings_file() {
+    if (!reporting() || options_.warnings_file.empty()) return {};
+    if (const int e = findings_.open(options_.warnings_file)) {
+      made_folders_.remove();
+      return end_with(failed("Die Warnungsdatei " + options_.warnings_file + " kann nicht angelegt werden", e),
+                      1);
     }
+    return {};
+  }
+
+  // Both output files; none for --check.
+  Step open_outputs() {
+    if (options_.check) return {};
     // The findings need one translation in the order of the source; a
     // small source is done before threads would pay.
     pieces_.jobs = options_.jobs != 0 ? options_.jobs : default_jobs();
     if (!reporting() && pieces_.jobs > 1) pieces_source_ = open_source_file(files_.source);
     if (pieces_source_ && pieces_source_->size() >= 2 * PIECE_SIZE) pieces_.source = pieces_source_.get();
-    const auto open_output = [&](std::ofstream& file, const std::string& path) {
-      if (pieces_.source == nullptr || !emptying_.open(file, path)) file.open(path, std::ios::binary | std::ios::trunc);
-    };
+    LateTruncation* emptying = pieces_.source != nullptr ? &emptying_ : nullptr;
     pieces_.before_writing = [this] { emptying_.wait(); };
-    open_output(main_, files_.main);
-    if (!main_) return end_with("Die Zieldatei " + files_.main + " kann nicht geöffnet werden.", 1);
-    errno = 0;
-    open_output(proto_, files_.proto);
-    if (!proto_) {
+    if (const int e = main_.open(files_.main, emptying))
+      return end_with(failed("Die Zieldatei " + files_.main + " kann nicht geöffnet werden", e), 1);
+    if (const int e = proto_.open(files_.proto, emptying)) {
       // No message of its own: the I/O error report, at once. The head is
       // not written first, so the main output file stays empty, as it does
       // when the first line of the head cannot be written.
-      Abort a = io_error(errno, files_.proto);
+      Abort a = io_error(e, files_.proto);
+      main_.commit();
       emptying_.wait();
       return end_with(a.report, a.exit_code);
+    }
+    std::string kept;
+    for (const OutputFile* f : {&main_, &proto_}) {
+      if (!f->replaces()) continue;
+      kept.append(kept.empty() ? "" : " und ").append(f->path());
+    }
+    if (!kept.empty()) {
+      interrupted_kept_ = interrupt_line("abgebrochen; " + kept + (main_.replaces() && proto_.replaces() ? " sind" : " ist") +
+                                    " unverändert");
+      set_interrupt_line(&interrupted_kept_);
     }
     return {};
   }
@@ -265,17 +336,27 @@ class ProgramRun {
     console_.flush();
     DiscardBuffer discard;
     std::ostream discarded(&discard);
-    std::ostream& main = options_.check ? discarded : main_;
-    std::ostream& proto = options_.check ? discarded : proto_;
+    std::ostream& main = options_.check ? discarded : main_.stream();
+    std::ostream& proto = options_.check ? discarded : proto_.stream();
     Context c(source_, main, proto, std::cout, utf8_);
     c.scanner.choose_encoding(options_.encoding);
     c.warnings.on = reporting();
-    const int code = finish_translation(c, [this]() -> std::string {
+    const auto failed_file = [this]() -> std::string {
       if (source_.bad()) return files_.source;
-      if (!options_.check && !main_) return files_.main;
-      if (!options_.check && !proto_) return files_.proto;
+      if (!options_.check && !main_.stream()) return files_.main;
+      if (!options_.check && !proto_.stream()) return files_.proto;
       return {};
-    }, pieces_);
+    };
+    // The prototype file first, then the main output file, as the
+    // description closes them.
+    const auto put_in_place = [this] {
+      if (options_.check) return;
+      for (OutputFile* f : {&proto_, &main_}) {
+        if (const int e = f->commit()) throw io_error(e, f->path());
+      }
+      set_interrupt_line(&interrupted_);
+    };
+    const int code = finish_translation(c, failed_file, pieces_, put_in_place);
     return finish(c, code);
   }
 
@@ -283,7 +364,11 @@ class ProgramRun {
   // warning makes the exit code 3.
   int finish(const Context& c, int code) {
     if (!reporting()) return code;
-    if (!write_findings(c, files_.source, options_.warnings_file, console_, utf8_)) return 1;
+    const bool to_file = !options_.warnings_file.empty();
+    if (!write_findings(c, files_.source, to_file ? &findings_.stream() : nullptr, utf8_) ||
+        (to_file && findings_.commit() != 0)) {
+      return end_with("Die Warnungsdatei " + options_.warnings_file + " kann nicht geschrieben werden.", 1);
+    }
     if (code == 0 && (options_.strict || options_.check) && warning_count(c.warnings) > 0) code = 3;
     return code;
   }
@@ -292,13 +377,21 @@ class ProgramRun {
   const bool utf8_ = console_is_utf8();
   OutFile console_{&std::cout};
   Options options_;
+  bool plain_ = false;  // the game's name alone
   FileNames files_;
   std::ifstream source_;
   // A large source translated in pieces reads it by offset as well.
   std::unique_ptr<SourceFile> pieces_source_;
   InPieces pieces_;
+  MadeFolders made_folders_;
+  // Emptied late is only a file written through; declared before the
+  // files, so that it waits for them when the run ends early.
   LateTruncation emptying_;
-  std::ofstream main_, proto_;
+  OutputFile findings_, main_, proto_;
+  // The lines the interrupt handler writes: before the output files are
+  // open, and while temporaries stand in for them. One is never changed
+  // while the handler may read it.
+  std::string interrupted_, interrupted_kept_;
 };
 
 }  // namespace
