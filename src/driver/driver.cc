@@ -208,7 +208,8 @@ class ProgramRun {
   // The command line: --help, --version and the usage lines end here.
   Step parse() {
     say(MSG_BANNER);
-    const bool parsed = parse_options(args_, options_);
+    std::string error;
+    const bool parsed = parse_options(args_, options_, &error);
     plain_ = args_.size() == 1 && options_.name.has_value();
     if (parsed && options_.help) {
       say(MSG_USAGE1);
@@ -225,6 +226,11 @@ class ProgramRun {
     // main output file that cannot be created and a full text pool with 1;
     // any other I/O error with its error number.
     if (!parsed || !options_.name) {
+      // What was wrong comes first, on standard error: the usage lines
+      // alone do not say it.
+      OutFile err(&std::cerr);
+      console_line(err, utf8_, "quv: " + (parsed ? std::string("kein Quelltext angegeben") : error));
+      err.flush();
       say(MSG_USAGE1);
       return end_with(MSG_USAGE2, 2);
     }

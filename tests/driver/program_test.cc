@@ -67,10 +67,21 @@ const std::string USAGE = MSG_BANNER + "Syntax: quv [Quelltext]\r\nDie Endungen 
 TEST_F(Program, ArgumentCount) {
   put("spiel.adv", "flagge a\r\n");
   // A missing name, a second one or an unknown option: the usage lines.
-  for (std::string args : {"", "spiel spiel", "-x spiel", "spiel -h", "-o", "--hilfe"}) {
-    SCOPED_TRACE(args);
-    EXPECT_EQ(run(args), 2);
-    EXPECT_EQ(console_, USAGE);
+  // What was wrong comes first, on standard error.
+  const struct {
+    std::string args, error;
+  } cases[] = {
+      {"", "kein Quelltext angegeben"},
+      {"spiel spiel", "zweiter Name \xAFspiel\xAE (mehrere Spiele \x81" "bersetzt --each)"},
+      {"-x spiel", "unbekannte Option \xAF-x\xAE"},
+      {"spiel -h", "Option \xAF-h\xAE nach dem Namen (Optionen stehen davor)"},
+      {"-o", "Option \xAF-o\xAE braucht ein Argument"},
+      {"--strikt spiel", "unbekannte Option \xAF--strikt\xAE (--strict?)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    EXPECT_EQ(run(k.args), 2);
+    EXPECT_EQ(console_, "quv: " + k.error + "\r\n" + USAGE);
   }
   EXPECT_FALSE(exists("spiel.kmr"));
   EXPECT_FALSE(exists("proto.kmi"));
