@@ -239,7 +239,7 @@ class ProgramRun {
 
   // The names of the source and of both output files.
   Step resolve_files() {
-    files_ = find_files(*options_.name, options_.output_dir);
+    files_ = find_files(*options_.name, options_.output_dir, !plain_);
     return {};
   }
 
@@ -263,8 +263,19 @@ class ProgramRun {
       source_.open(files_.source, std::ios::binary);
       error = errno;
     }
-    if (!source_.is_open())
-      return end_with(failed("Die Quelldatei " + files_.source + " kann nicht geöffnet werden", error), 1);
+    if (source_.is_open()) return {};
+    if (!files_.same_but_case.empty()) {
+      std::string names;
+      for (const std::string& n : files_.same_but_case) names.append(names.empty() ? "" : ", ").append(n);
+      return end_with("Die Quelldatei " + files_.source + " ist mehrdeutig: " + names + ".", 1);
+    }
+    std::string text = failed("Die Quelldatei " + files_.source + " kann nicht geöffnet werden", error);
+    if (!plain_ && error == ENOENT) {
+      std::string tried;
+      for (const std::string& n : files_.tried) tried.append(tried.empty() ? "" : ", ").append(n);
+      text.insert(text.size() - 1, " (versucht: " + tried + ", in jeder Groß- und Kleinschreibung)");
+    }
+    return end_with(text, 1);
     return {};
   }
 

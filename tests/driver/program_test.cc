@@ -152,10 +152,42 @@ TEST_F(Program, BaseNames) {
     EXPECT_TRUE(exists(k.out));
     EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
   }
-  // No other spelling is guessed: "hoehle" does not find HOEHLE.ADV.
+  // With the name alone no other spelling is guessed: "hoehle" does not
+  // find HOEHLE.ADV, as the DOS program did not.
   EXPECT_EQ(run("hoehle"), 1);
   EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze hoehle.adv nach hoehle.kmr\r\n"
                                 "Die Quelldatei hoehle.adv kann nicht ge\x94" "ffnet werden.\r\n");
+}
+
+// With an option, a name that differs from one file of its folder only in
+// the case of its letters reads that file; several are refused, named;
+// none lists the spellings tried.
+TEST_F(Program, NamesInAnyCase) {
+  fs::create_directories(dir_ / "alt");
+  put("alt/HoeHLE.aDv", "flagge x\r\n");
+  put("alt/ZWEI.ADV", "flagge x\r\n");
+  put("alt/zwei.Adv", "flagge x\r\n");
+  fs::create_directories(dir_ / "alt/ORDNER.ADV");
+  const std::string banner = MSG_BANNER + "\x9A" "bersetze ";
+  const struct {
+    std::string arg, console;
+    int exit;
+  } cases[] = {
+      {"alt/hoehle", banner + "alt/HoeHLE.aDv nach alt/HoeHLE.kmr\r\nFertig.\r\n\r\n", 0},
+      {"alt/Hoehle.ADV", banner + "alt/HoeHLE.aDv nach alt/HoeHLE.kmr\r\nFertig.\r\n\r\n", 0},
+      {"alt/zwei", banner + "alt/zwei.adv nach alt/zwei.kmr\r\n"
+                            "Die Quelldatei alt/zwei.adv ist mehrdeutig: alt/ZWEI.ADV, alt/zwei.Adv.\r\n", 1},
+      {"alt/ordner", banner + "alt/ordner.adv nach alt/ordner.kmr\r\nDie Quelldatei alt/ordner.adv kann nicht "
+                              "ge\x94" "ffnet werden: No such file or directory (versucht: alt/ordner.adv, "
+                              "alt/ordner.ADV, in jeder Gro\xE1- und Kleinschreibung).\r\n", 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.arg);
+    EXPECT_EQ(run("-j 1 " + k.arg), k.exit);
+    EXPECT_EQ(console_, k.console);
+  }
+  EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
+  EXPECT_FALSE(exists("alt/zwei.kmr"));
 }
 
 TEST_F(Program, MissingSourceCreatesNothing) {
