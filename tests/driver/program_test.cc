@@ -775,5 +775,76 @@ TEST_F(Program, FailuresNameTheSystemsReason) {
   }
 }
 
+// A collection: every game of a folder (in any case of ".adv") and every
+// name given, each into a folder of its own, one line each in the order
+// given, then the table; the files are those of the games translated one
+// by one, and the exit code says whether one failed or had a warning.
+TEST_F(Program, EachGameOfACollectionIntoItsOwnFolder) {
+  fs::create_directories(dir_ / "alt/unter");
+  put("alt/hoehle.adv", "raum halle\r\nname 'Halle'\r\n");
+  put("alt/ZWEI.ADV", "rum flur\r\nflagge a\r\n");
+  put("alt/Drei.Adv", "aktion a\r\nausf\r\ngehezu flur\r\nendeausf\r\n");
+  put("alt/liesmich.txt", "kein Spiel");
+  put("alt/unter/tief.adv", "flagge t\r\n");  // not taken: folders are not searched
+  put("VIER.ADV", "flagge v\r\n");
+  const std::string games = "alt/Drei.Adv nach neu/Drei/Drei.kmr: Fertig.\r\n"
+                            "alt/ZWEI.ADV nach neu/ZWEI/ZWEI.kmr: Fertig.\r\n"
+                            "alt/hoehle.adv nach neu/hoehle/hoehle.kmr: Fertig.\r\n"
+                            "vier nach neu/VIER/VIER.kmr: Fertig.\r\n";
+  const std::string table = "\r\nSpiel           Warnungen  Hinweise  Ergebnis\r\n"
+                            "alt/Drei.Adv            0         1  \x81" "bersetzt\r\n"
+                            "alt/ZWEI.ADV            1         0  \x81" "bersetzt\r\n"
+                            "alt/hoehle.adv          0         0  \x81" "bersetzt\r\n"
+                            "vier                    0         0  \x81" "bersetzt\r\n"
+                            "4 Spiele: 4 \x81" "bersetzt, 0 fehlgeschlagen; 1 Warnung, 1 Hinweis\r\n";
+  for (std::string jobs : {"-j 1", "-j 3"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir_ / "neu");
+    EXPECT_EQ(run("--each " + jobs + " -o neu alt vier"), 0);
+    EXPECT_EQ(console_, MSG_BANNER + games + table);
+  }
+  EXPECT_EQ(on_disk::hidden(dir_), std::vector<std::string>{});
+  EXPECT_EQ(run("--each --strict -o neu alt vier 2>/dev/null"), 3);
+  // The findings of every game in one file, in the order of the games.
+  EXPECT_EQ(run("--each --check --warnings=w.txt alt"), 3);
+  EXPECT_EQ(get("w.txt"), "alt/Drei.Adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
+                          "quv: alt/Drei.Adv: keine Warnungen, 1 Hinweis (nicht deklariert 1)\n"
+                          "alt/ZWEI.ADV:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
+                          "quv: alt/ZWEI.ADV: 1 Warnung (Zeile übergangen 1)\n"
+                          "quv: alt/hoehle.adv: keine Warnungen\n");
+  // One by one: the same files.
+  for (std::string game : {"alt/Drei.Adv", "alt/ZWEI.ADV", "alt/hoehle.adv", "VIER.ADV"}) {
+    SCOPED_TRACE(game);
+    const std::string base = fs::path(game).stem().string();
+    ASSERT_EQ(run("-o eins/" + base + " " + game), 0);
+    EXPECT_EQ(get("eins/" + base + "/" + base + ".kmr"), get("neu/" + base + "/" + base + ".kmr"));
+    EXPECT_EQ(get("eins/" + base + "/proto.kmi"), get("neu/" + base + "/proto.kmi"));
+  }
+  EXPECT_FALSE(exists("neu/tief"));
+  // A game that fails, a name that is none, an empty folder, two games for
+  // one folder: each on its line; the others are translated all the same.
+  fs::create_directories(dir_ / "leer");
+  put("offen.adv", "string s 'offen\r\n");
+  fs::remove_all(dir_ / "neu");
+  EXPECT_EQ(run("--each -o neu offen fehlt leer alt/hoehle alt/HOEHLE.adv"), 1);
+  EXPECT_EQ(console_, MSG_BANNER +
+                          "offen: Fehler: Speicher\x81" "berlauf\r\n"
+                          "fehlt: Die Quelldatei fehlt.adv kann nicht ge\x94" "ffnet werden: No such file or "
+                          "directory (versucht: fehlt.adv, fehlt.ADV, in jeder Gro\xE1- und Kleinschreibung).\r\n"
+                          "leer: keine .adv-Dateien in diesem Ordner\r\n"
+                          "alt/hoehle nach neu/hoehle/hoehle.kmr: Fertig.\r\n"
+                          "alt/HOEHLE.adv: Ordner neu/hoehle schon von alt/hoehle.adv belegt\r\n"
+                          "\r\nSpiel           Warnungen  Hinweise  Ergebnis\r\n"
+                          "offen                   1         0  fehlgeschlagen\r\n"
+                          "fehlt                   -         -  fehlgeschlagen\r\n"
+                          "leer                    -         -  fehlgeschlagen\r\n"
+                          "alt/hoehle              0         0  \x81" "bersetzt\r\n"
+                          "alt/HOEHLE.adv          -         -  fehlgeschlagen\r\n"
+                          "5 Spiele: 1 \x81" "bersetzt, 4 fehlgeschlagen; 1 Warnung, 0 Hinweise\r\n");
+  EXPECT_TRUE(exists("neu/offen/offen.kmr"));
+  // Without --each a second name stays a usage error.
+  EXPECT_EQ(run("alt/hoehle vier"), 2);
+}
+
 }  // namespace
 }  // namespace quv
