@@ -147,6 +147,18 @@ bool write_findings(const Context& c, const std::string& source_name, std::ostre
 
 int run_collection(const Options& options, bool utf8, OutFile& console);
 
+// How to read the man page: "man quv" where it is installed beside the
+// program (PREFIX/bin/quv and PREFIX/share/man/man1), else the page of
+// the checkout the program was built from, where that is still there.
+std::string man_page_hint() {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  const fs::path pages = fs::read_symlink("/proc/self/exe", e).parent_path().parent_path() / "share/man/man1";
+  if (!e && (fs::exists(pages / "quv.1.gz", e) || fs::exists(pages / "quv.1", e))) return "man quv";
+  if (fs::exists(QUV_CHECKOUT_MAN_PAGE, e)) return "man -l " QUV_CHECKOUT_MAN_PAGE;
+  return "man quv";
+}
+
 // The reason a system call gave, for a message.
 std::string reason(int error_number) { return std::strerror(error_number != 0 ? error_number : EIO); }
 
@@ -270,7 +282,7 @@ class ProgramRun {
       say(MSG_USAGE2);
       say("Optionen, vor dem Quelltext (-- beendet sie):");
       for (const std::string& line : option_help_lines()) say(line);
-      return end_with("Ausführlich: man quv", 0);
+      return end_with("Ausführlich: " + man_page_hint(), 0);
     }
     if (parsed && options_.version) return end_with("Programmversion " QUV_VERSION, 0);
     // Exit codes: a DOS tool may end every run with 0, but a script or a

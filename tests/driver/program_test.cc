@@ -95,7 +95,8 @@ TEST_F(Program, HelpAndVersion) {
     EXPECT_NE(console_.find("\r\n  -o, --output-dir=ORDNER "), std::string::npos) << console_;
     EXPECT_NE(console_.find("\r\n  -h, --help "), std::string::npos) << console_;
     EXPECT_NE(console_.find("\r\n  -V, --version "), std::string::npos) << console_;
-    EXPECT_TRUE(console_.ends_with("\r\nAusf\x81hrlich: man quv\r\n")) << console_;
+    // The page of the checkout, as the program is not installed.
+    EXPECT_TRUE(console_.ends_with("\r\nAusf\x81hrlich: man -l " QUV_SOURCE_DIR "/doc/quv.1\r\n")) << console_;
   }
   for (std::string args : {"--version", "-V"}) {
     EXPECT_EQ(run(args), 0);
