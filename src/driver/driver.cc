@@ -280,6 +280,7 @@ class ProgramRun {
     if (parsed && options_.help) {
       say(MSG_USAGE1);
       say(MSG_USAGE2);
+      say("Mehrere Spiele: quv --each [-o ORDNER] [OPTIONEN] NAME...");
       say("Optionen, vor dem Quelltext (-- beendet sie):");
       for (const std::string& line : option_help_lines()) say(line);
       return end_with("Ausführlich: " + man_page_hint(), 0);

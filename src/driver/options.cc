@@ -67,7 +67,7 @@ constexpr OptionRow OPT_TABLE[] = {
        return e.has_value();
      }},
     {"jobs", 'j', OPTION_VALUE, "N",
-     "einen großen Quelltext mit N Threads übersetzen (Vorgabe: je Prozessor einer, bis 16)",
+     "einen großen Quelltext (mit --each: N Spiele) mit N Threads übersetzen (Vorgabe: je Prozessor einer, bis 16)",
      [](Options& o, std::optional<std::string_view> v) {
        unsigned n = 0;
        o.accepted = "1 bis 64";
@@ -79,7 +79,7 @@ constexpr OptionRow OPT_TABLE[] = {
        return n >= 1 && n <= 64;
      }},
     {"each", 0, OPTION_FLAG, "",
-     "jeden NAMEN (Spiel oder Ordner mit Spielen) übersetzen, jedes in ORDNER/NAME/, mit Tabelle",
+     "jeden NAMEN (Spiel oder Ordner mit Spielen) in ORDNER/BASIS/ übersetzen, N zugleich",
      [](Options& o, std::optional<std::string_view>) { return o.each = true; }},
     {"help", 'h', OPTION_FLAG, "", "diese Hilfe",
      [](Options& o, std::optional<std::string_view>) { return o.help = true; }},
