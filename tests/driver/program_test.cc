@@ -650,15 +650,23 @@ TEST_F(Program, EveryKindOfTargetGetsTheSameBytes) {
 // A file the user may not write is not replaced behind its back: the run
 // fails as it always did.
 TEST_F(Program, ATargetThatMayNotBeWrittenStaysAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
   put("spiel.adv", "flagge x\r\n");
   put("spiel.kmr", "alt");
   fs::permissions(dir_ / "spiel.kmr", fs::perms::owner_read);
-  EXPECT_EQ(run("spiel"), 1);
+  // Root may write every file: the program runs as an unprivileged user
+  // who owns the file, in a folder that user may write.
+  std::string user;
+  if (::geteuid() == 0) {
+    fs::permissions(dir_, fs::perms::all);
+    ASSERT_EQ(::chown((dir_ / "spiel.kmr").c_str(), 65534, 65534), 0);
+    user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (run("--version", "LC_ALL=C", user) != 0) GTEST_SKIP() << "no unprivileged user: " << console_;
+  }
+  EXPECT_EQ(run("spiel", "LC_ALL=C", user), 1);
   EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
                                 "Die Zieldatei spiel.kmr kann nicht ge\x94" "ffnet werden.\r\n");
   EXPECT_EQ(get("spiel.kmr"), "alt");
-  EXPECT_EQ(run("-j 1 spiel"), 1);
+  EXPECT_EQ(run("-j 1 spiel", "LC_ALL=C", user), 1);
   EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
                                 "Die Zieldatei spiel.kmr kann nicht ge\x94" "ffnet werden: Permission denied.\r\n");
   EXPECT_EQ(on_disk::hidden(dir_), std::vector<std::string>{});
