@@ -23,6 +23,38 @@ mode_t new_file_mode() {
   return mode;
 }
 
+// Renaming over a large file frees its blocks, which takes the file system
+// a while (some 15 ms for 80 MB on ext4), at the very end of the run, where
+// nothing else is left to do. So a large file is held open across the
+// rename and let go by a child process, which the run does not wait for:
+// the last close of the old file frees its blocks there.
+constexpr off_t LARGE_FILE = off_t{8} << 20;
+
+// An open descriptor of "path" if it is a regular file of LARGE_FILE bytes
+// or more, else -1.
+int hold_large_file(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < LARGE_FILE) return -1;
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// Closes "fd" in a child process that keeps no other file (the run's
+// console and pipes close at its own end); at once where there is none.
+// The child holds the signals back all its short life: its copy of the
+// interrupt handler's list names the temporaries of the run.
+void let_go_later(int fd) {
+  {
+    detail::HeldSignals held;
+    if (::fork() == 0) {  // the child never leaves this block
+      ::close_range(0, static_cast<unsigned>(fd) - 1, 0);
+      ::close_range(static_cast<unsigned>(fd) + 1, ~0u, 0);
+      ::close(fd);
+      ::_exit(0);
+    }
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
@@ -91,6 +123,7 @@ int OutputFile::commit() {
   errno = 0;
   stream_.close();
   const int closed = stream_.fail() ? (errno != 0 ? errno : EIO) : 0;
+  const int old_file = hold_large_file(path_);
   const int renamed = with_signals_held([&] {
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) return errno;
     unlist_temporary(slot_);
@@ -99,6 +132,7 @@ int OutputFile::commit() {
     return 0;
   });
   if (renamed != 0) discard();
+  if (old_file >= 0) let_go_later(old_file);
   return closed != 0 ? closed : renamed;
 }
 

@@ -602,7 +602,7 @@ TEST_F(Program, EveryKindOfTargetGetsTheSameBytes) {
   const std::string console = console_;
   for (std::string jobs : {"-j 1", "-j 4"}) {
     SCOPED_TRACE(jobs);
-    for (const std::string kind : {"regular", "link", "devnull", "hardlink", "new"}) {
+    for (const std::string kind : {"regular", "large", "link", "devnull", "hardlink", "new"}) {
       SCOPED_TRACE(kind);
       fs::remove_all(dir_ / "neu");
       fs::remove_all(dir_ / "ziel");
@@ -612,6 +612,10 @@ TEST_F(Program, EveryKindOfTargetGetsTheSameBytes) {
         put("neu/spiel.kmr", "alt");
         put("neu/proto.kmi", "alt");
         fs::permissions(dir_ / "neu/spiel.kmr", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      } else if (kind == "large") {
+        // Large enough to be let go by a child process.
+        put("neu/spiel.kmr", "alt");
+        fs::resize_file(dir_ / "neu/spiel.kmr", std::uintmax_t{9} << 20);
       } else if (kind == "link") {
         put("ziel/echt.kmr", "alt");
         fs::create_symlink("../ziel/echt.kmr", dir_ / "neu/spiel.kmr");
