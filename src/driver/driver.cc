@@ -438,9 +438,14 @@ class ProgramRun : public GameRun {
   // description closes them. Throws Abort.
   void put_files_in_place() {
     if (options_.check) return;
-    for (OutputFile* f : {&proto_, &main_}) {
-      if (const int e = f->commit()) throw io_error(e, f->path());
-    }
+    // Both at once for a signal: the line it writes says neither changed.
+    const std::optional<Abort> failed = with_signals_held([this]() -> std::optional<Abort> {
+      for (OutputFile* f : {&proto_, &main_}) {
+        if (const int e = f->commit()) return io_error(e, f->path());
+      }
+      return std::nullopt;
+    });
+    if (failed) throw *failed;
     if (!game_) set_interrupt_line(&interrupted_);
   }
 

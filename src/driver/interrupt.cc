@@ -90,15 +90,11 @@ HeldSignals::HeldSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : INTERRUPT_SIGNALS) sigaddset(&set, sig);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, &before_);
 }
 
-HeldSignals::~HeldSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : INTERRUPT_SIGNALS) sigaddset(&set, sig);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
+// The mask as it was: held ones nest.
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace detail
 }  // namespace quv

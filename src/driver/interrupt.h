@@ -10,6 +10,7 @@
 // never runs while the list changes under it.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace quv {
@@ -40,6 +41,9 @@ struct HeldSignals {
   ~HeldSignals();
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
 };
 }  // namespace detail
 
