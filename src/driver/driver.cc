@@ -244,7 +244,6 @@ class ProgramRun : public GameRun {
   std::size_t notes() const override { return notes_; }
 
  private:
-
   void say(std::string_view text) { console_line(console_, utf8_, text); }
   // Writes "text" as the run's last console line and ends with "code".
   int end_with(std::string_view text, int code) {
