@@ -247,9 +247,11 @@ class Collection {
         std::to_string(notes) + (notes == 1 ? " Hinweis" : " Hinweise"));
     console_.flush();
     if (!options_.warnings_file.empty() && reporting()) {
+      errno = 0;
       findings_.stream().flush();
-      if (findings_.stream().fail() || findings_.commit() != 0) {
-        say("Die Warnungsdatei " + options_.warnings_file + " kann nicht geschrieben werden.");
+      const int error = findings_.stream().fail() ? (errno != 0 ? errno : EIO) : findings_.commit();
+      if (error != 0) {
+        say("Die Warnungsdatei " + options_.warnings_file + " kann nicht geschrieben werden: " + reason(error) + ".");
         console_.flush();
         return 1;
       }

@@ -462,10 +462,15 @@ class ProgramRun : public GameRun {
       return code;
     }
     const bool to_file = !options_.warnings_file.empty();
-    if (!write_findings(c, files_.source, to_file ? &findings_.stream() : nullptr, utf8_) ||
-        (to_file && findings_.commit() != 0)) {
-      return end_with("Die Warnungsdatei " + options_.warnings_file + " kann nicht geschrieben werden.", 1);
+    errno = 0;
+    int error = 0;
+    if (!write_findings(c, files_.source, to_file ? &findings_.stream() : nullptr, utf8_)) {
+      error = errno != 0 ? errno : EIO;
+    } else if (to_file) {
+      error = findings_.commit();
     }
+    if (error != 0)
+      return end_with(failed("Die Warnungsdatei " + options_.warnings_file + " kann nicht geschrieben werden", error), 1);
     if (code == 0 && (options_.strict || options_.check) && warning_count(c.warnings) > 0) code = 3;
     return code;
   }

@@ -763,6 +763,14 @@ TEST_F(Program, AFindingsFileThatCannotBeMadeChangesNothing) {
             "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
             "quv: 1 Warnung (Zeile übergangen 1)\n");
   EXPECT_EQ(get("neu/y/proto.kmi"), "Variable a;\r\n");
+  // A findings file that is made but cannot take the findings: the reason.
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", dir_ / "voll.txt");
+    EXPECT_EQ(run("--warnings=voll.txt spiel"), 1);
+    EXPECT_TRUE(console_.ends_with("Fertig.\r\n\r\nDie Warnungsdatei voll.txt kann nicht geschrieben werden: "
+                                   "No space left on device.\r\n"))
+        << console_;
+  }
 }
 
 // Every file or folder that fails is named with the system's reason (but
