@@ -4,8 +4,9 @@ set(CPACK_PACKAGE_NAME quv)
 set(CPACK_PACKAGE_VENDOR "quv maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "translator of K.O.B. text adventures into a block-structured adventure language")
+# Lines of at most 80 characters, as the Debian tools read them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "quv reads a text adventure written in the K.O.B. adventure language (German, one property per line) and writes the same game as source of a block-structured German adventure language, together with its prototype file.")
+    "quv reads a text adventure written in the K.O.B. adventure language\n(German, one property per line) and writes the same game as source of a\nblock-structured German adventure language, together with its prototype\nfile.")
 set(QUV_MAINTAINER "quv maintainers <maintainers@users.noreply.c-seed-a08861a1.example>"
     CACHE STRING "Maintainer field of the packages")
 set(CPACK_PACKAGE_CONTACT "${QUV_MAINTAINER}")

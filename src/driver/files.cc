@@ -1,5 +1,6 @@
 #include "driver/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -56,6 +57,22 @@ struct Spelling {
   std::string source;
 };
 
+// The files of "folder" whose names equal "name" when A to Z are taken
+// for a to z (the names a DOS disk gave in upper case), directories left
+// out.
+std::vector<std::string> same_but_case(const std::filesystem::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  std::error_code e;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, e)) {
+    const std::string leaf = entry.path().filename().string();
+    if (lower_ascii(leaf) != name) continue;
+    const std::string path = (folder / leaf).string();
+    if (readable_candidate(path)) found.push_back(path);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // The base name is the argument with A to Z lower-cased and one final
 // ".adv" removed, and the source is base + ".adv". Where that does not
 // exist, other spellings are tried in turn, for games from case-sensitive
@@ -64,11 +81,15 @@ struct Spelling {
 //   HOEHLE.ADV  -> HOEHLE.ADV  (the argument as typed, when it ends in .adv)
 //   HOEHLE      -> HOEHLE.ADV  (the argument with ".ADV")
 // The first one that exists wins; the main output file follows its base.
-// When none exists, the lower-case name stands, and its open fails.
-Spelling choose_spelling(const std::string& arg) {
+// With "fold_case", a name of the folder that is the lower-case one but
+// for the case of A to Z comes last (hoehle -> HoeHle.adv), if it is the
+// only one. When none exists, the lower-case name stands, and its open
+// fails.
+Spelling choose_spelling(const std::string& arg, bool fold_case, FileNames& f) {
   std::string base = lower_ascii(arg);
   if (ends_with_adv(base)) base.resize(base.size() - 4);
   const Spelling lower{base, base + ".adv"};
+  f.tried.push_back(lower.source);
   if (exists(lower.source)) return lower;
 
   std::string own = arg;
@@ -79,16 +100,26 @@ Spelling choose_spelling(const std::string& arg) {
       {arg, arg + ".ADV"},
   };
   for (const Spelling& s : candidates) {
-    if (!s.source.empty() && s.source != lower.source && readable_candidate(s.source)) return s;
+    if (s.source.empty() || std::find(f.tried.begin(), f.tried.end(), s.source) != f.tried.end()) continue;
+    f.tried.push_back(s.source);
+    if (readable_candidate(s.source)) return s;
   }
+  if (!fold_case) return lower;
+  const std::filesystem::path lower_path(lower.source);
+  const std::vector<std::string> found = same_but_case(lower_path.parent_path(), lower_path.filename().string());
+  if (found.size() == 1) return {found[0].substr(0, found[0].size() - 4), found[0]};
+  if (found.size() > 1) f.same_but_case = found;
   return lower;
 }
 
 }  // namespace
 
-FileNames find_files(const std::string& arg, const std::string& output_dir) {
-  const Spelling s = choose_spelling(arg);
-  FileNames f{s.source, s.base + ".kmr", "proto.kmi"};
+FileNames find_files(const std::string& arg, const std::string& output_dir, bool fold_case) {
+  FileNames f;
+  const Spelling s = choose_spelling(arg, fold_case, f);
+  f.source = s.source;
+  f.main = s.base + ".kmr";
+  f.proto = "proto.kmi";
   if (!output_dir.empty()) {
     // The output folder takes both files, the main one under the last part
     // of the base name.

@@ -14,12 +14,17 @@ struct FileNames {
   std::string source;  // the game, e.g. spiel.adv
   std::string main;    // its translation, e.g. spiel.kmr
   std::string proto;   // the prototype file, proto.kmi
+  std::vector<std::string> tried;  // the spellings of the source looked for, in order
+  // Several files that are the source's name but for the case of its
+  // letters: none of them is read.
+  std::vector<std::string> same_but_case;
 };
 
 // The files for the game named "arg" (as typed on the command line), with
 // both output files in "output_dir" unless it is empty. Looks at the file
-// system to choose among the spellings of the source's name.
-FileNames find_files(const std::string& arg, const std::string& output_dir);
+// system to choose among the spellings of the source's name; with
+// "fold_case" also at every name of its folder (see choose_spelling).
+FileNames find_files(const std::string& arg, const std::string& output_dir, bool fold_case = false);
 
 // Whether "path" is, or will be, one of the three files of the run: the
 // same file by its identity on disk, or the same name once made absolute.

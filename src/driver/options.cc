@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "warnings/warnings.h"
+
 namespace quv {
 namespace {
 
@@ -41,6 +43,7 @@ constexpr OptionRow OPT_TABLE[] = {
     {"output-dir", 'o', OPTION_VALUE, "ORDNER", "NAME.kmr und proto.kmi in ORDNER schreiben (wird angelegt)",
      [](Options& o, std::optional<std::string_view> v) {
        o.output_dir = *v;
+       o.accepted = "ein Ordner";
        return !v->empty();
      }},
     {"warnings", 'W', OPTION_OPTIONAL_VALUE, "DATEI",
@@ -48,6 +51,7 @@ constexpr OptionRow OPT_TABLE[] = {
      [](Options& o, std::optional<std::string_view> v) {
        o.warnings = true;
        o.warnings_file = v.value_or("");
+       o.accepted = "eine Datei";
        return !v || !v->empty();
      }},
     {"strict", 0, OPTION_FLAG, "", "wie --warnings, Rückgabewert 3 bei Warnungen",
@@ -59,12 +63,14 @@ constexpr OptionRow OPT_TABLE[] = {
      [](Options& o, std::optional<std::string_view> v) {
        const std::optional<SourceEncoding> e = encoding_by_name(*v);
        if (e) o.encoding = *e;
+       o.accepted = "latin1, dos, utf8, auto";
        return e.has_value();
      }},
     {"jobs", 'j', OPTION_VALUE, "N",
-     "einen großen Quelltext mit N Threads übersetzen (Vorgabe: je Prozessor einer, bis 16)",
+     "einen großen Quelltext (mit --each: N Spiele) mit N Threads übersetzen (Vorgabe: je Prozessor einer, bis 16)",
      [](Options& o, std::optional<std::string_view> v) {
        unsigned n = 0;
+       o.accepted = "1 bis 64";
        for (char ch : *v) {
          if (ch < '0' || ch > '9' || n > 64) return false;
          n = n * 10 + static_cast<unsigned>(ch - '0');
@@ -72,16 +78,34 @@ constexpr OptionRow OPT_TABLE[] = {
        o.jobs = n;
        return n >= 1 && n <= 64;
      }},
+    {"each", 0, OPTION_FLAG, "",
+     "jeden NAMEN (Spiel oder Ordner mit Spielen) in ORDNER/BASIS/ übersetzen, N zugleich",
+     [](Options& o, std::optional<std::string_view>) { return o.each = true; }},
     {"help", 'h', OPTION_FLAG, "", "diese Hilfe",
      [](Options& o, std::optional<std::string_view>) { return o.help = true; }},
     {"version", 'V', OPTION_FLAG, "", "die Version",
      [](Options& o, std::optional<std::string_view>) { return o.version = true; }},
 };
 
-const OptionRow* find_long(std::string_view name) {
+// The option a long name names: itself, or the one option it abbreviates.
+// "error" says why there is none.
+const OptionRow* find_long(std::string_view name, std::string& error) {
+  const OptionRow* found = nullptr;
+  std::string candidates;
   for (const OptionRow& s : OPT_TABLE) {
     if (s.long_name == name) return &s;
+    if (name.empty() || !s.long_name.starts_with(name)) continue;
+    found = found == nullptr ? &s : found;
+    candidates.append(candidates.empty() ? "--" : ", --").append(s.long_name);
   }
+  if (found != nullptr && candidates.find(',') == std::string::npos) return found;
+  if (found != nullptr) {
+    error = "mehrdeutige Option »--" + std::string(name) + "« (" + candidates + ")";
+    return nullptr;
+  }
+  error = "unbekannte Option »--" + std::string(name) + "«";
+  const std::string_view near = closest_word(name, OPT_TABLE, [](const OptionRow& r) { return r.long_name; });
+  if (!near.empty()) error.append(" (--").append(near).append("?)");
   return nullptr;
 }
 
@@ -92,16 +116,36 @@ const OptionRow* find_short(char name) {
   return nullptr;
 }
 
-}  // namespace
+std::string shown(const OptionRow& row) { return "»--" + std::string(row.long_name) + "«"; }
 
-bool parse_options(const std::vector<std::string>& args, Options& out) {
+// Stores an option's value; false with "error" for a refused one.
+bool apply(const OptionRow& row, Options& out, std::optional<std::string_view> value, std::string& error) {
+  out.accepted.clear();
+  if (row.apply(out, value)) return true;
+  error = "ungültiges Argument »" + std::string(value.value_or("")) + "« für " + shown(row);
+  if (!out.accepted.empty()) error.append(" (").append(out.accepted).append(")");
+  return false;
+}
+
+bool parse(const std::vector<std::string>& args, Options& out, std::string& error) {
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (options_ended || out.name || arg.size() < 2 || arg[0] != '-') {
-      // The name; anything after it is a second name, options included.
-      if (out.name) return false;
-      out.name = arg;
+    const bool is_option = !options_ended && arg.size() >= 2 && arg[0] == '-';
+    if (out.name && is_option && arg != "--") {
+      error = "Option »" + arg + "« nach dem Namen (Optionen stehen davor)";
+      return false;
+    }
+    if (!is_option || out.name) {
+      // The name; a second one only for --each.
+      if (!out.name) {
+        out.name = arg;
+      } else if (out.each) {
+        out.more_names.push_back(arg);
+      } else {
+        error = "zweiter Name »" + arg + "« (mehrere Spiele übersetzt --each)";
+        return false;
+      }
       continue;
     }
     if (arg == "--") {
@@ -111,38 +155,57 @@ bool parse_options(const std::vector<std::string>& args, Options& out) {
     if (arg[1] == '-') {
       const std::string_view body = std::string_view(arg).substr(2);
       const std::size_t eq = body.find('=');
-      const OptionRow* row = find_long(body.substr(0, eq));
+      const OptionRow* row = find_long(body.substr(0, eq), error);
       if (row == nullptr) return false;
       std::optional<std::string_view> value;
       if (eq != std::string_view::npos) {
-        if (row->arity == OPTION_FLAG) return false;
+        if (row->arity == OPTION_FLAG) {
+          error = "Option " + shown(*row) + " nimmt kein Argument";
+          return false;
+        }
         value = body.substr(eq + 1);
       } else if (row->arity == OPTION_VALUE) {
-        if (i + 1 == args.size()) return false;
+        if (i + 1 == args.size()) {
+          error = "Option " + shown(*row) + " braucht ein Argument";
+          return false;
+        }
         value = args[++i];
       }
-      if (!row->apply(out, value)) return false;
+      if (!apply(*row, out, value, error)) return false;
       continue;
     }
     // One or more short options; the first that takes a value takes the
     // rest of the argument, or the next argument.
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const OptionRow* row = find_short(arg[k]);
-      if (row == nullptr) return false;
+      if (row == nullptr) {
+        error = "unbekannte Option »-" + std::string(1, arg[k]) + "«";
+        return false;
+      }
       std::optional<std::string_view> value;
       if (row->arity != OPTION_FLAG) {
         if (k + 1 < arg.size()) {
           value = std::string_view(arg).substr(k + 1);
         } else if (row->arity == OPTION_VALUE) {
-          if (i + 1 == args.size()) return false;
+          if (i + 1 == args.size()) {
+            error = "Option »-" + std::string(1, arg[k]) + "« braucht ein Argument";
+            return false;
+          }
           value = args[++i];
         }
         k = arg.size();
       }
-      if (!row->apply(out, value)) return false;
+      if (!apply(*row, out, value, error)) return false;
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool parse_options(const std::vector<std::string>& args, Options& out, std::string* error) {
+  std::string ignored;
+  return parse(args, out, error != nullptr ? *error : ignored);
 }
 
 std::vector<std::string> option_help_lines() {

@@ -22,18 +22,26 @@ struct Options {
   bool check = false;        // --check: as --strict, in memory, writing no output file
   SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
   unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: as many as processors, up to 8
+  bool each = false;  // --each: every name is a game or a folder of games, each a run of its own
   std::optional<std::string> name;  // the game's name as typed, if one was given
+  std::vector<std::string> more_names;  // with --each, the names after the first
+  // What an option accepts, set by its row for the message that refuses a
+  // value ("1 bis 64"); empty: no more than that it was refused.
+  std::string accepted;
 };
 
 // Reads the arguments (without the program name) into "out". Options come
 // before the name and "--" ends them. An option that takes a value has it
 // as "--long=VALUE" or "--long VALUE", "-xVALUE" or "-x VALUE"; one whose
 // value is optional only in the attached forms ("--long=VALUE", "-xVALUE").
-// Short flags may be bundled ("-hV"); a lone "-" is a name. Returns false
-// for an unknown option, a missing or refused value, or a second name; the
-// caller then writes the usage lines. A missing name is the caller's to
-// judge, since --help and --version need none.
-bool parse_options(const std::vector<std::string>& args, Options& out);
+// Short flags may be bundled ("-hV"); a lone "-" is a name. A long name
+// may be shortened as long as it names one option alone ("--enc"). Returns
+// false for an unknown option, a missing or refused value, an option after
+// the name, or a second name without --each, with what was wrong in
+// "*error" (German, UTF-8); the caller then writes the usage lines. A
+// missing name is the caller's to judge, since --help and --version need
+// none.
+bool parse_options(const std::vector<std::string>& args, Options& out, std::string* error = nullptr);
 
 // The lines of --help that list the options, one per option, in UTF-8.
 std::vector<std::string> option_help_lines();

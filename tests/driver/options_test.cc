@@ -57,6 +57,9 @@ TEST(Options, Accepted) {
       // "--" ends the options: what follows is the name.
       {{"--", "-h"}, false, false, "", "-h"},
       {{"-o", "neu", "--", "--spiel"}, false, false, "neu", "--spiel"},
+      // A long name shortened so far that it names one option alone.
+      {{"--hel"}, true, false, "", std::nullopt},
+      {{"--out=neu", "--vers"}, false, true, "neu", std::nullopt},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(shown(k.args));
@@ -77,7 +80,6 @@ TEST(Options, Refused) {
       {"-x", "spiel"},             // unknown options
       {"-hx"},
       {"--hilfe"},
-      {"--hel"},                   // no abbreviations
       {"---help"},
       {"--help=ja"},               // a flag takes no value
       {"-o"},                      // a missing value
@@ -90,6 +92,40 @@ TEST(Options, Refused) {
 
 // The reporting options: the file of --warnings only in the attached forms,
 // so that "--warnings spiel" reports on the game spiel.
+// What was wrong, for the line before the usage lines.
+TEST(Options, WhatWasWrong) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--strikt", "spiel"}, "unbekannte Option »--strikt« (--strict?)"},
+      {{"--hilfe"}, "unbekannte Option »--hilfe«"},
+      {{"-x", "spiel"}, "unbekannte Option »-x«"},
+      {{"--jobs=100", "spiel"}, "ungültiges Argument »100« für »--jobs« (1 bis 64)"},
+      {{"-j", "0", "spiel"}, "ungültiges Argument »0« für »--jobs« (1 bis 64)"},
+      {{"--encoding=ascii", "spiel"}, "ungültiges Argument »ascii« für »--encoding« (latin1, dos, utf8, auto)"},
+      {{"-o", "", "spiel"}, "ungültiges Argument »« für »--output-dir« (ein Ordner)"},
+      {{"--help=ja"}, "Option »--help« nimmt kein Argument"},
+      {{"--output-dir"}, "Option »--output-dir« braucht ein Argument"},
+      {{"-j"}, "Option »-j« braucht ein Argument"},
+      {{"spiel", "zwei"}, "zweiter Name »zwei« (mehrere Spiele übersetzt --each)"},
+      {{"spiel", "-h"}, "Option »-h« nach dem Namen (Optionen stehen davor)"},
+      {{"--e", "spiel"}, "mehrdeutige Option »--e« (--encoding, --each)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(shown(k.args));
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse_options(k.args, o, &error));
+    EXPECT_EQ(error, k.error);
+  }
+  // With --each every name after the first is one more game.
+  Options o;
+  ASSERT_TRUE(parse_options({"--each", "a", "b", "-", "c"}, o));
+  EXPECT_EQ(o.name, "a");
+  EXPECT_EQ(o.more_names, (std::vector<std::string>{"b", "-", "c"}));
+}
+
 TEST(Options, Reporting) {
   struct Case {
     std::vector<std::string> args;

@@ -1,6 +1,9 @@
 // The program on disk: its command line, base names, files and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,10 +67,21 @@ const std::string USAGE = MSG_BANNER + "Syntax: quv [Quelltext]\r\nDie Endungen 
 TEST_F(Program, ArgumentCount) {
   put("spiel.adv", "flagge a\r\n");
   // A missing name, a second one or an unknown option: the usage lines.
-  for (std::string args : {"", "spiel spiel", "-x spiel", "spiel -h", "-o", "--hilfe"}) {
-    SCOPED_TRACE(args);
-    EXPECT_EQ(run(args), 2);
-    EXPECT_EQ(console_, USAGE);
+  // What was wrong comes first, on standard error.
+  const struct {
+    std::string args, error;
+  } cases[] = {
+      {"", "kein Quelltext angegeben"},
+      {"spiel spiel", "zweiter Name \xAFspiel\xAE (mehrere Spiele \x81" "bersetzt --each)"},
+      {"-x spiel", "unbekannte Option \xAF-x\xAE"},
+      {"spiel -h", "Option \xAF-h\xAE nach dem Namen (Optionen stehen davor)"},
+      {"-o", "Option \xAF-o\xAE braucht ein Argument"},
+      {"--strikt spiel", "unbekannte Option \xAF--strikt\xAE (--strict?)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    EXPECT_EQ(run(k.args), 2);
+    EXPECT_EQ(console_, "quv: " + k.error + "\r\n" + USAGE);
   }
   EXPECT_FALSE(exists("spiel.kmr"));
   EXPECT_FALSE(exists("proto.kmi"));
@@ -81,7 +95,8 @@ TEST_F(Program, HelpAndVersion) {
     EXPECT_NE(console_.find("\r\n  -o, --output-dir=ORDNER "), std::string::npos) << console_;
     EXPECT_NE(console_.find("\r\n  -h, --help "), std::string::npos) << console_;
     EXPECT_NE(console_.find("\r\n  -V, --version "), std::string::npos) << console_;
-    EXPECT_TRUE(console_.ends_with("\r\nAusf\x81hrlich: man quv\r\n")) << console_;
+    // The page of the checkout, as the program is not installed.
+    EXPECT_TRUE(console_.ends_with("\r\nAusf\x81hrlich: man -l " QUV_SOURCE_DIR "/doc/quv.1\r\n")) << console_;
   }
   for (std::string args : {"--version", "-V"}) {
     EXPECT_EQ(run(args), 0);
@@ -138,10 +153,42 @@ TEST_F(Program, BaseNames) {
     EXPECT_TRUE(exists(k.out));
     EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
   }
-  // No other spelling is guessed: "hoehle" does not find HOEHLE.ADV.
+  // With the name alone no other spelling is guessed: "hoehle" does not
+  // find HOEHLE.ADV, as the DOS program did not.
   EXPECT_EQ(run("hoehle"), 1);
   EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze hoehle.adv nach hoehle.kmr\r\n"
                                 "Die Quelldatei hoehle.adv kann nicht ge\x94" "ffnet werden.\r\n");
+}
+
+// With an option, a name that differs from one file of its folder only in
+// the case of its letters reads that file; several are refused, named;
+// none lists the spellings tried.
+TEST_F(Program, NamesInAnyCase) {
+  fs::create_directories(dir_ / "alt");
+  put("alt/HoeHLE.aDv", "flagge x\r\n");
+  put("alt/ZWEI.ADV", "flagge x\r\n");
+  put("alt/zwei.Adv", "flagge x\r\n");
+  fs::create_directories(dir_ / "alt/ORDNER.ADV");
+  const std::string banner = MSG_BANNER + "\x9A" "bersetze ";
+  const struct {
+    std::string arg, console;
+    int exit;
+  } cases[] = {
+      {"alt/hoehle", banner + "alt/HoeHLE.aDv nach alt/HoeHLE.kmr\r\nFertig.\r\n\r\n", 0},
+      {"alt/Hoehle.ADV", banner + "alt/HoeHLE.aDv nach alt/HoeHLE.kmr\r\nFertig.\r\n\r\n", 0},
+      {"alt/zwei", banner + "alt/zwei.adv nach alt/zwei.kmr\r\n"
+                            "Die Quelldatei alt/zwei.adv ist mehrdeutig: alt/ZWEI.ADV, alt/zwei.Adv.\r\n", 1},
+      {"alt/ordner", banner + "alt/ordner.adv nach alt/ordner.kmr\r\nDie Quelldatei alt/ordner.adv kann nicht "
+                              "ge\x94" "ffnet werden: No such file or directory (versucht: alt/ordner.adv, "
+                              "alt/ordner.ADV, in jeder Gro\xE1- und Kleinschreibung).\r\n", 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.arg);
+    EXPECT_EQ(run("-j 1 " + k.arg), k.exit);
+    EXPECT_EQ(console_, k.console);
+  }
+  EXPECT_EQ(get("proto.kmi"), "Variable x;\r\n");
+  EXPECT_FALSE(exists("alt/zwei.kmr"));
 }
 
 TEST_F(Program, MissingSourceCreatesNothing) {
@@ -468,8 +515,7 @@ TEST_F(Program, CheckLeavesTheFolderUntouched) {
 }
 
 // The other ends of a reporting run: a failed translation keeps its own exit
-// code under --strict, a warnings file that cannot be written fails the run
-// after the translation, and --check writes the warnings file it is given.
+// code under --strict, and --check writes the warnings file it is given.
 TEST_F(Program, ReportingRunsThatEndOtherwise) {
   put("offen.adv", "rum flur\r\nstring s 'offen\r\n");
   EXPECT_EQ(run("--strict offen"), 1);
@@ -479,14 +525,8 @@ TEST_F(Program, ReportingRunsThatEndOtherwise) {
       << console_;
 
   put("spiel.adv", "rum flur\r\nflagge a\r\n");
-  EXPECT_EQ(run("--strict --warnings=fehlt/w.txt spiel"), 1);
-  EXPECT_NE(console_.find("Fertig.\r\n\r\nDie Warnungsdatei fehlt/w.txt kann nicht geschrieben werden.\r\n"),
-            std::string::npos)
-      << console_;
-  EXPECT_EQ(get("proto.kmi"), "Variable a;\r\n");
-  fs::remove(dir_ / "spiel.kmr");
+  fs::remove(dir_ / "offen.kmr");
   fs::remove(dir_ / "proto.kmi");
-
   EXPECT_EQ(run("--check --warnings=w.txt spiel"), 3);
   EXPECT_EQ(get("w.txt"),
             "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
@@ -518,6 +558,313 @@ TEST(Translation, RandomBytesEndWithWarningsAndNoCrash) {
     MemoryResult r = translate_in_memory(src);
     EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1);
   }
+}
+
+
+namespace on_disk {
+
+// Everything in the scratch folder and below it, with the file's bytes or
+// a link's target: what a run must leave as it was.
+std::string listing(const fs::path& dir) {
+  std::string s;
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  for (const fs::path& p : paths) {
+    s += fs::relative(p, dir).string();
+    if (fs::is_symlink(p)) s.append(" -> ").append(fs::read_symlink(p).string());
+    else if (fs::is_regular_file(p)) s.append("=").append(test::read_file(p));
+    s += "\n";
+  }
+  return s;
+}
+
+// Names in the folder that begin with a dot: temporaries left behind.
+std::vector<std::string> hidden(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' && name != "..console") names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace on_disk
+
+// A finished run gives the same bytes through every kind of target, written
+// line after line or in pieces: a regular file (its permissions kept), a
+// symbolic link (which stays one), /dev/null, a file with a second name
+// (both names see the translation), and no temporary is left beside them.
+TEST_F(Program, EveryKindOfTargetGetsTheSameBytes) {
+  put("spiel.adv", rooms_and_states());
+  ASSERT_EQ(run("-j 1 -o soll spiel"), 0);
+  const std::string kmr = get("soll/spiel.kmr"), kmi = get("soll/proto.kmi");
+  const std::string console = console_;
+  for (std::string jobs : {"-j 1", "-j 4"}) {
+    SCOPED_TRACE(jobs);
+    for (const std::string kind : {"regular", "large", "link", "devnull", "hardlink", "new"}) {
+      SCOPED_TRACE(kind);
+      fs::remove_all(dir_ / "neu");
+      fs::remove_all(dir_ / "ziel");
+      fs::create_directories(dir_ / "neu");
+      fs::create_directories(dir_ / "ziel");
+      if (kind == "regular") {
+        put("neu/spiel.kmr", "alt");
+        put("neu/proto.kmi", "alt");
+        fs::permissions(dir_ / "neu/spiel.kmr", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      } else if (kind == "large") {
+        // Large enough to be let go by a child process.
+        put("neu/spiel.kmr", "alt");
+        fs::resize_file(dir_ / "neu/spiel.kmr", std::uintmax_t{9} << 20);
+      } else if (kind == "link") {
+        put("ziel/echt.kmr", "alt");
+        fs::create_symlink("../ziel/echt.kmr", dir_ / "neu/spiel.kmr");
+        fs::create_symlink("../ziel/echt.kmi", dir_ / "neu/proto.kmi");
+      } else if (kind == "devnull") {
+        fs::create_symlink("/dev/null", dir_ / "neu/spiel.kmr");
+        fs::create_symlink("/dev/null", dir_ / "neu/proto.kmi");
+      } else if (kind == "hardlink") {
+        put("neu/spiel.kmr", std::string(1 << 20, 'x'));
+        fs::create_hard_link(dir_ / "neu/spiel.kmr", dir_ / "ziel/zweiter_name");
+      }
+      ASSERT_EQ(run(jobs + " -o neu spiel"), 0) << console_;
+      EXPECT_EQ(console_, console.substr(0, console.find("soll")) + "neu" + console.substr(console.find("soll") + 4));
+      EXPECT_EQ(on_disk::hidden(dir_), std::vector<std::string>{});
+      if (kind == "devnull") {
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_EQ(fs::read_symlink(dir_ / "neu/spiel.kmr"), "/dev/null");
+        continue;
+      }
+      EXPECT_TRUE(get("neu/spiel.kmr") == kmr);
+      EXPECT_TRUE(get("neu/proto.kmi") == kmi);
+      if (kind == "regular") {
+        EXPECT_EQ(fs::status(dir_ / "neu/spiel.kmr").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      } else if (kind == "link") {
+        EXPECT_TRUE(fs::is_symlink(dir_ / "neu/spiel.kmr"));
+        EXPECT_TRUE(get("ziel/echt.kmr") == kmr);
+        EXPECT_TRUE(get("ziel/echt.kmi") == kmi);
+      } else if (kind == "hardlink") {
+        EXPECT_TRUE(get("ziel/zweiter_name") == kmr);
+      }
+    }
+  }
+}
+
+// A file the user may not write is not replaced behind its back: the run
+// fails as it always did.
+TEST_F(Program, ATargetThatMayNotBeWrittenStaysAsItWas) {
+  put("spiel.adv", "flagge x\r\n");
+  put("spiel.kmr", "alt");
+  fs::permissions(dir_ / "spiel.kmr", fs::perms::owner_read);
+  // Root may write every file: the program runs as an unprivileged user
+  // who owns the file, in a folder that user may write.
+  std::string user;
+  if (::geteuid() == 0) {
+    fs::permissions(dir_, fs::perms::all);
+    ASSERT_EQ(::chown((dir_ / "spiel.kmr").c_str(), 65534, 65534), 0);
+    user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (run("--version", "LC_ALL=C", user) != 0) GTEST_SKIP() << "no unprivileged user: " << console_;
+  }
+  EXPECT_EQ(run("spiel", "LC_ALL=C", user), 1);
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+                                "Die Zieldatei spiel.kmr kann nicht ge\x94" "ffnet werden.\r\n");
+  EXPECT_EQ(get("spiel.kmr"), "alt");
+  EXPECT_EQ(run("-j 1 spiel", "LC_ALL=C", user), 1);
+  EXPECT_EQ(console_, MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n"
+                                "Die Zieldatei spiel.kmr kann nicht ge\x94" "ffnet werden: Permission denied.\r\n");
+  EXPECT_EQ(on_disk::hidden(dir_), std::vector<std::string>{});
+}
+
+// A signal while a large source is translated, line after line or in
+// pieces: the files of the run before stay byte for byte, no temporary is
+// left, one line says so, and the process ends with the signal.
+TEST_F(Program, AnInterruptedRunLeavesTheFilesOfTheRunBefore) {
+  const std::string block = rooms_and_states();
+  std::string source;
+  while (source.size() < (std::size_t{48} << 20)) source += block;
+  put("spiel.adv", source);
+  source.clear();
+  struct Case {
+    std::vector<std::string> args;
+    int sig;
+  } cases[] = {{{"spiel"}, SIGINT}, {{"-j", "1", "spiel"}, SIGTERM}, {{"-j", "4", "spiel"}, SIGHUP}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args.size());
+    put("spiel.kmr", "alte \xDC" "bersetzung");
+    put("proto.kmi", "alte Prototypen");
+    const std::string before = on_disk::listing(dir_);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The test runner may ignore the signals; the program must not.
+      for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      const int out = ::open("..console", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::setenv("LC_ALL", "C", 1);
+      std::vector<char*> argv{const_cast<char*>(QUV_BINARY)};
+      for (const std::string& a : k.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(QUV_BINARY, argv.data());
+      ::_exit(127);
+    }
+    // Once a temporary holds part of the translation, the run is under way.
+    bool under_way = false;
+    for (int wait = 0; wait < 20000 && !under_way; ++wait) {
+      for (const std::string& name : on_disk::hidden(dir_)) {
+        std::error_code e;
+        if (name != "..console" && fs::file_size(dir_ / name, e) > (1 << 20)) under_way = true;
+      }
+      if (!under_way) ::usleep(500);
+    }
+    ::kill(child, k.sig);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(under_way);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), k.sig);
+    const std::string console = get("..console");
+    fs::remove(dir_ / "..console");
+    EXPECT_TRUE(console.ends_with("\r\nabgebrochen; spiel.kmr und proto.kmi sind unver\x84ndert\r\n")) << console;
+    EXPECT_TRUE(on_disk::listing(dir_) == before);
+    EXPECT_EQ(on_disk::hidden(dir_), std::vector<std::string>{});
+  }
+}
+
+// The findings file is made before anything else is touched: one that
+// cannot be ends the run at once with the reason and changes nothing, not
+// even the output folder; one in the output folder of -o is made there.
+TEST_F(Program, AFindingsFileThatCannotBeMadeChangesNothing) {
+  put("spiel.adv", "rum flur\r\nflagge a\r\n");
+  put("proto.kmi", "alt");
+  const std::string before = on_disk::listing(dir_);
+  const std::string progress = MSG_BANNER + "\x9A" "bersetze spiel.adv nach spiel.kmr\r\n";
+  const struct {
+    std::string args, console;
+  } cases[] = {
+      {"--warnings=fehlt/w.txt spiel",
+       progress + "Die Warnungsdatei fehlt/w.txt kann nicht angelegt werden: No such file or directory.\r\n"},
+      {"--strict -o neu/y --warnings=anders/w.txt spiel",
+       MSG_BANNER + "\x9A" "bersetze spiel.adv nach neu/y/spiel.kmr\r\n"
+                    "Die Warnungsdatei anders/w.txt kann nicht angelegt werden: No such file or directory.\r\n"},
+      {"--check -o neu/y --warnings=neu/y/befund.txt spiel",
+       MSG_BANNER + "Pr\x81" "fe spiel.adv\r\n"
+                    "Die Warnungsdatei neu/y/befund.txt kann nicht angelegt werden: No such file or directory.\r\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    EXPECT_EQ(run(k.args), 1);
+    EXPECT_EQ(console_, k.console);
+    EXPECT_EQ(on_disk::listing(dir_), before);
+  }
+  EXPECT_EQ(run("-o neu/y --warnings=neu/y/befund.txt spiel"), 0);
+  EXPECT_EQ(get("neu/y/befund.txt"),
+            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
+            "quv: 1 Warnung (Zeile übergangen 1)\n");
+  EXPECT_EQ(get("neu/y/proto.kmi"), "Variable a;\r\n");
+  // A findings file that is made but cannot take the findings: the reason.
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", dir_ / "voll.txt");
+    EXPECT_EQ(run("--warnings=voll.txt spiel"), 1);
+    EXPECT_TRUE(console_.ends_with("Fertig.\r\n\r\nDie Warnungsdatei voll.txt kann nicht geschrieben werden: "
+                                   "No space left on device.\r\n"))
+        << console_;
+  }
+}
+
+// Every file or folder that fails is named with the system's reason (but
+// for the DOS program's messages of a run with the name alone).
+TEST_F(Program, FailuresNameTheSystemsReason) {
+  put("spiel.adv", "flagge a\r\n");
+  put("datei", "");
+  fs::create_directories(dir_ / "ordner.adv");
+  const std::string banner = MSG_BANNER;
+  const struct {
+    std::string args, last_line;
+  } cases[] = {
+      {"-o datei/neu spiel", "Der Ordner datei kann nicht angelegt werden: Not a directory."},
+      {"-o /proc/quv-nope spiel", "Der Ordner /proc/quv-nope kann nicht angelegt werden: No such file or directory."},
+      {"-j 1 ordner", "Die Quelldatei ordner.adv kann nicht ge\x94" "ffnet werden: Is a directory."},
+      {"ordner", "Die Quelldatei ordner.adv kann nicht ge\x94" "ffnet werden."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    EXPECT_EQ(run(k.args), 1);
+    EXPECT_TRUE(console_.ends_with("\r\n" + k.last_line + "\r\n")) << console_;
+    EXPECT_FALSE(exists("proto.kmi"));
+  }
+}
+
+// A collection: every game of a folder (in any case of ".adv") and every
+// name given, each into a folder of its own, one line each in the order
+// given, then the table; the files are those of the games translated one
+// by one, and the exit code says whether one failed or had a warning.
+TEST_F(Program, EachGameOfACollectionIntoItsOwnFolder) {
+  fs::create_directories(dir_ / "alt/unter");
+  put("alt/hoehle.adv", "raum halle\r\nname 'Halle'\r\n");
+  put("alt/ZWEI.ADV", "rum flur\r\nflagge a\r\n");
+  put("alt/Drei.Adv", "aktion a\r\nausf\r\ngehezu flur\r\nendeausf\r\n");
+  put("alt/liesmich.txt", "kein Spiel");
+  put("alt/unter/tief.adv", "flagge t\r\n");  // not taken: folders are not searched
+  put("VIER.ADV", "flagge v\r\n");
+  const std::string games = "alt/Drei.Adv nach neu/Drei/Drei.kmr: Fertig.\r\n"
+                            "alt/ZWEI.ADV nach neu/ZWEI/ZWEI.kmr: Fertig.\r\n"
+                            "alt/hoehle.adv nach neu/hoehle/hoehle.kmr: Fertig.\r\n"
+                            "vier nach neu/VIER/VIER.kmr: Fertig.\r\n";
+  const std::string table = "\r\nSpiel           Warnungen  Hinweise  Ergebnis\r\n"
+                            "alt/Drei.Adv            0         1  \x81" "bersetzt\r\n"
+                            "alt/ZWEI.ADV            1         0  \x81" "bersetzt\r\n"
+                            "alt/hoehle.adv          0         0  \x81" "bersetzt\r\n"
+                            "vier                    0         0  \x81" "bersetzt\r\n"
+                            "4 Spiele: 4 \x81" "bersetzt, 0 fehlgeschlagen; 1 Warnung, 1 Hinweis\r\n";
+  for (std::string jobs : {"-j 1", "-j 3"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir_ / "neu");
+    EXPECT_EQ(run("--each " + jobs + " -o neu alt vier"), 0);
+    EXPECT_EQ(console_, MSG_BANNER + games + table);
+  }
+  EXPECT_EQ(on_disk::hidden(dir_), std::vector<std::string>{});
+  EXPECT_EQ(run("--each --strict -o neu alt vier 2>/dev/null"), 3);
+  // The findings of every game in one file, in the order of the games.
+  EXPECT_EQ(run("--each --check --warnings=w.txt alt"), 3);
+  EXPECT_EQ(get("w.txt"), "alt/Drei.Adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
+                          "quv: alt/Drei.Adv: keine Warnungen, 1 Hinweis (nicht deklariert 1)\n"
+                          "alt/ZWEI.ADV:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
+                          "quv: alt/ZWEI.ADV: 1 Warnung (Zeile übergangen 1)\n"
+                          "quv: alt/hoehle.adv: keine Warnungen\n");
+  // One by one: the same files.
+  for (std::string game : {"alt/Drei.Adv", "alt/ZWEI.ADV", "alt/hoehle.adv", "VIER.ADV"}) {
+    SCOPED_TRACE(game);
+    const std::string base = fs::path(game).stem().string();
+    ASSERT_EQ(run("-o eins/" + base + " " + game), 0);
+    EXPECT_EQ(get("eins/" + base + "/" + base + ".kmr"), get("neu/" + base + "/" + base + ".kmr"));
+    EXPECT_EQ(get("eins/" + base + "/proto.kmi"), get("neu/" + base + "/proto.kmi"));
+  }
+  EXPECT_FALSE(exists("neu/tief"));
+  // A game that fails, a name that is none, an empty folder, two games for
+  // one folder: each on its line; the others are translated all the same.
+  fs::create_directories(dir_ / "leer");
+  put("offen.adv", "string s 'offen\r\n");
+  fs::remove_all(dir_ / "neu");
+  EXPECT_EQ(run("--each -o neu offen fehlt leer alt/hoehle alt/HOEHLE.adv"), 1);
+  EXPECT_EQ(console_, MSG_BANNER +
+                          "offen: Fehler: Speicher\x81" "berlauf\r\n"
+                          "fehlt: Die Quelldatei fehlt.adv kann nicht ge\x94" "ffnet werden: No such file or "
+                          "directory (versucht: fehlt.adv, fehlt.ADV, in jeder Gro\xE1- und Kleinschreibung).\r\n"
+                          "leer: keine .adv-Dateien in diesem Ordner\r\n"
+                          "alt/hoehle nach neu/hoehle/hoehle.kmr: Fertig.\r\n"
+                          "alt/HOEHLE.adv: Ordner neu/hoehle schon von alt/hoehle.adv belegt\r\n"
+                          "\r\nSpiel           Warnungen  Hinweise  Ergebnis\r\n"
+                          "offen                   1         0  fehlgeschlagen\r\n"
+                          "fehlt                   -         -  fehlgeschlagen\r\n"
+                          "leer                    -         -  fehlgeschlagen\r\n"
+                          "alt/hoehle              0         0  \x81" "bersetzt\r\n"
+                          "alt/HOEHLE.adv          -         -  fehlgeschlagen\r\n"
+                          "5 Spiele: 1 \x81" "bersetzt, 4 fehlgeschlagen; 1 Warnung, 0 Hinweise\r\n");
+  EXPECT_TRUE(exists("neu/offen/offen.kmr"));
+  // Without --each a second name stays a usage error.
+  EXPECT_EQ(run("alt/hoehle vier"), 2);
 }
 
 }  // namespace
