@@ -10,6 +10,7 @@
 #include "names/name_table.h"
 #include "output/chunks.h"
 #include "output/outfile.h"
+#include "output/provenance.h"
 #include "scanner/scanner.h"
 #include "warnings/warnings.h"
 
@@ -38,12 +39,31 @@ struct Context {
   NameTable names;
   ChunkBuffer chunks;
   Warnings warnings;
+  // Where each output line came from; null unless a source map or the
+  // review page is asked for (see output/provenance.h).
+  Provenance* provenance = nullptr;
 };
 
 // The translators append to the chunk buffer of their context.
 inline void append_byte(Context& c, uint8_t b) { c.chunks.append_byte(b); }
 inline void append_text(Context& c, std::string_view s) { c.chunks.append_text(s); }
 inline void take_back_byte(Context& c) { c.chunks.take_back_byte(); }
+
+// The chunk bytes appended from now on stem from the source line at "p"
+// (a property line, a statement), while provenance is recorded.
+inline void mark_source(Context& c, SourcePos p) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, p);
+}
+// The same for the statement at "p" of action code, whose mark stays beside
+// that of the property line whose chunk it begins.
+inline void mark_statement(Context& c, SourcePos p) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, p, true);
+}
+// The same for the bytes that a declaration appends once its lines are
+// read: they stand for its keyword line.
+inline void mark_declaration(Context& c) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, c.provenance->declaration);
+}
 
 // Report points that must compute something first (a hint, a lookup) ask
 // this before they do.

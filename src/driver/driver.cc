@@ -17,6 +17,7 @@
 #include "driver/console.h"
 #include "driver/files.h"
 #include "driver/options.h"
+#include "driver/report_files.h"
 #include "parallel/parallel.h"
 #include "translation/translation.h"
 #include "util/abort.h"
@@ -200,11 +201,18 @@ int run_program(const std::vector<std::string>& args) {
     }
     const FileNames files = find_files(*options.name, options.output_dir);
     const bool reporting = options.warnings || options.strict || options.check;
+    // --map and --report record where each output line came from; the page
+    // shows the findings, printed or not.
+    const bool traced = options.map || !options.report_file.empty();
     // The end of a run with findings: they follow everything else, and
     // under --strict and --check a warning makes the exit code 3.
     auto finish = [&](Context& c, const FailedFile& failed_file, const InPieces& pieces = {}) {
-      c.warnings.on = reporting;
+      c.warnings.on = reporting || !options.report_file.empty();
+      Provenance trace;
+      if (traced) trace_provenance(c, trace, !options.report_file.empty());
       int code = finish_translation(c, failed_file, pieces);
+      if (traced && !write_report_files(c, trace, files, options.map, options.report_file, console, utf8) && code == 0)
+        code = 1;
       if (!reporting) return code;
       if (!write_findings(c, files.source, options.warnings_file, console, utf8)) return 1;
       if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
@@ -215,6 +223,19 @@ int run_program(const std::vector<std::string>& args) {
     // after a run that reported success.
     if (!options.warnings_file.empty() && names_a_file_of_the_run(options.warnings_file, files)) {
       say("Die Warnungsdatei " + options.warnings_file + " ist zugleich Quell- oder Zieldatei.");
+      console.flush();
+      return 2;
+    }
+    // The page is written last, like the findings file, and for the same reason.
+    if (!options.report_file.empty() && (names_a_file_of_the_run(options.report_file, files) ||
+                                         options.report_file == options.warnings_file)) {
+      say("Die Berichtsdatei " + options.report_file + " ist zugleich Quell-, Ziel- oder Warnungsdatei.");
+      console.flush();
+      return 2;
+    }
+    // --check writes no output file, so there is nothing to map.
+    if (options.map && options.check) {
+      say("--map braucht die Ausgabedateien, die --check nicht schreibt.");
       console.flush();
       return 2;
     }
@@ -255,7 +276,7 @@ int run_program(const std::vector<std::string>& args) {
     InPieces pieces;
     std::unique_ptr<SourceFile> pieces_source;
     pieces.jobs = options.jobs != 0 ? options.jobs : default_jobs();
-    if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
+    if (!reporting && !traced && pieces.jobs > 1) pieces_source = open_source_file(files.source);
     if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
     LateTruncation emptying;
     const auto open_output = [&](std::ofstream& file, const std::string& path) {

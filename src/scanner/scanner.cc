@@ -11,6 +11,7 @@
 
 #include "context.h"
 #include "encoding/utf8.h"
+#include "output/provenance.h"
 #include "util/abort.h"
 #include "util/latin1.h"
 
@@ -807,7 +808,9 @@ bool LineReader::next(std::string_view& line) {
     seg = {SCAN_END_LINE, 0, 0};
     return true;
   }
+  const std::string_view raw = l;
   l = decode_physical(l);
+  if (source_text != nullptr) [[unlikely]] keep_source_line(raw, l);
   // Trailing blanks go, judged on the raw bytes (on a UTF-8 line, on its
   // characters).
   std::size_t n = l.size();
@@ -839,6 +842,22 @@ std::string_view Scanner::decode_physical(std::string_view raw) {
   if (reader_.line_start() == 0) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
   return utf8 ? decode_utf8(raw) : raw;
+}
+
+[[gnu::noinline]] void Scanner::keep_source_line(std::string_view raw, std::string_view read) {
+  if (reader_.high_bytes() && read.data() == utf8_line_.data()) {
+    // Read as UTF-8: the line's own bytes, without a byte order mark.
+    if (reader_.line_start() == 0 && starts_with_bom(raw)) raw.remove_prefix(UTF8_BOM.size());
+    source_text->add(raw, true);
+    return;
+  }
+  if (encoding != SourceEncoding::DOS || !reader_.high_bytes()) {
+    source_text->add(read, false);
+    return;
+  }
+  std::string latin1(read);
+  for (char& ch : latin1) ch = static_cast<char>(convert_char(static_cast<unsigned char>(ch)));
+  source_text->add(latin1, false);
 }
 
 std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {

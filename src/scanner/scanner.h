@@ -16,6 +16,7 @@
 namespace quv {
 
 struct Context;
+struct SourceText;  // output/provenance.h
 
 enum TokenKind : uint8_t {
   TOKEN_NONE = 0,  // an absent token
@@ -171,6 +172,9 @@ class Scanner {
   // The console bytes written before the last main scan began: what follows
   // them are the scan's messages about its line.
   uint64_t console_at_line = 0;
+  // Receives every physical line as read, for the review page; null (the
+  // default) keeps none.
+  SourceText* source_text = nullptr;
 
   // The physical line on which the current logical line starts; 0 for the
   // end-of-file "#end".
@@ -233,6 +237,9 @@ class Scanner {
   std::string_view skip_byte_order_mark(std::string_view first_line);
   std::string_view decode_utf8(std::string_view raw);
   std::string_view decode_dos(std::string_view raw);
+  // Hands a physical line to source_text: "raw" as read, "read" as
+  // decode_physical made it.
+  void keep_source_line(std::string_view raw, std::string_view read);
 
   // The normalised words of one scan, one after the other.
   struct WordBuffer {

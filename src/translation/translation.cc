@@ -94,6 +94,7 @@ void dispatch_declaration(Context& c) {
   // The head of a declaration names what it declares; a switch or the end
   // declares nothing.
   if (reporting(c) && k->word.front() != '#') note_declaration(c, k->word, token_text(c, 2));
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->begin_declaration(t.pos);
   k->action(c);
 }
 
