@@ -18,13 +18,15 @@ body{font:14px/1.35 system-ui,sans-serif;margin:0;color:#1b1b1b;background:#fff}
 header{padding:12px 16px;border-bottom:1px solid #ccc;background:#f6f6f3}
 h1{font-size:18px;margin:0 0 6px}
 header p{margin:4px 0}
-header ul{margin:4px 0;padding-left:20px}
+ul.kinds{margin:4px 0;padding:0;list-style:none}
+ul.kinds li{display:inline-block;margin-right:14px}
 .keys{color:#555}
 table{border-collapse:collapse;width:100%;table-layout:fixed}
 tbody{content-visibility:auto;contain-intrinsic-size:auto 3000px}
 th,td{vertical-align:top;padding:1px 6px;border-bottom:1px solid #eee;text-align:left}
 thead th{position:sticky;top:0;background:#e9e9e4;border-bottom:1px solid #bbb;z-index:1}
 col.n{width:4em}
+col.s,col.k{width:38%}
 tbody th{color:#777;font-weight:normal;text-align:right;font-family:monospace}
 code{font:13px/1.35 ui-monospace,monospace;white-space:pre-wrap;word-break:break-all}
 .o{display:flex;gap:6px}
@@ -253,7 +255,7 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
   if (any_kind) out += "</ul>\n";
   out += "<p class=\"keys\">Tasten: n oder j springt zum nächsten Fund, p oder k zum vorigen.</p>\n</header>\n";
 
-  out += "<table>\n<colgroup><col class=\"n\"><col><col><col></colgroup>\n<thead><tr><th>Zeile</th><th>";
+  out += "<table>\n<colgroup><col class=\"n\"><col class=\"s\"><col class=\"k\"><col></colgroup>\n<thead><tr><th>Zeile</th><th>";
   append_name_html(out, names.source);
   out += "</th><th>";
   append_name_html(out, names.main);
@@ -327,6 +329,16 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
     out += "</tr>\n";
   }
   if (group_open) out += "</tbody>\n";
+  // The translation reads nothing after a line "#end"; the page has only
+  // the lines it read.
+  if (source_lines > 0) {
+    std::string_view last = p.source.line(source_lines - 1);
+    last.remove_prefix(std::min(last.find_first_not_of(" \t"), last.size()));
+    std::string word(last.substr(0, 4));
+    for (char& ch : word) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+    if (word == "#end")
+      out += "<tfoot><tr><th></th><td colspan=\"3\"><em>Nach »#end« liest quv nichts mehr.</em></td></tr></tfoot>\n";
+  }
   out += "</table>\n<script>";
   out += REPORT_SCRIPT;
   out += "</script>\n</body>\n</html>\n";
