@@ -49,22 +49,6 @@ inline void append_byte(Context& c, uint8_t b) { c.chunks.append_byte(b); }
 inline void append_text(Context& c, std::string_view s) { c.chunks.append_text(s); }
 inline void take_back_byte(Context& c) { c.chunks.take_back_byte(); }
 
-// The chunk bytes appended from now on stem from the source line at "p"
-// (a property line, a statement), while provenance is recorded.
-inline void mark_source(Context& c, SourcePos p) {
-  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, p);
-}
-// The same for the statement at "p" of action code, whose mark stays beside
-// that of the property line whose chunk it begins.
-inline void mark_statement(Context& c, SourcePos p) {
-  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, p, true);
-}
-// The same for the bytes that a declaration appends once its lines are
-// read: they stand for its keyword line.
-inline void mark_declaration(Context& c) {
-  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, c.provenance->declaration);
-}
-
 // Report points that must compute something first (a hint, a lookup) ask
 // this before they do.
 inline bool reporting(const Context& c) { return c.warnings.on; }
@@ -78,6 +62,22 @@ inline SourcePos token_pos(const Context& c, int i) { return token(c, i).pos; }
 inline int token_count(const Context& c) { return c.scanner.line.main_count; }
 // The index of the last token of the last nested scan: 64 plus its tokens.
 inline int nested_count(const Context& c) { return c.scanner.line.nested_count; }
+
+// The chunk bytes appended from now on stem from the source line of token
+// "i" of the current line (a property line), while provenance is recorded.
+inline void mark_source(Context& c, int i) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, token_pos(c, i));
+}
+// The same for the statement at token "i" of action code, whose mark stays
+// beside that of the property line whose chunk it begins.
+inline void mark_statement(Context& c, int i) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, token_pos(c, i), true);
+}
+// The same for the bytes that a declaration appends once its lines are
+// read: they stand for its keyword line.
+inline void mark_declaration(Context& c) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, c.provenance->declaration);
+}
 
 // Writes one console message, given in UTF-8, in the console's code page.
 void console_message(Context& c, std::string_view utf8_text);

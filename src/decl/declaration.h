@@ -64,7 +64,7 @@ void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows) {
       mark_declaration(c);
       return;
     }
-    mark_source(c, token_pos(c, 1));
+    mark_source(c, 1);
     read(*property);
   }
 }

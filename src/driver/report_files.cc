@@ -50,7 +50,7 @@ bool write_report_files(const Context& c, const Provenance& p, const FileNames& 
     return false;
   if (report_file.empty()) return true;
   const ReportNames names{files.source, files.main, files.proto};
-  return write_file(report_file, html_report(p, c.warnings, names), console, utf8);
+  return write_file(report_file, html_report(p, c.warnings, names, c.scanner.lines_read()), console, utf8);
 }
 
 }  // namespace quv

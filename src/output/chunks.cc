@@ -141,7 +141,10 @@ struct MaskedRun {
 // with its indentation and prefix, the visible characters since it began,
 // and the last chunk blank at which it may break. A line is wrapped as
 // soon as it grows past 72 characters and has such a blank; a wrap turns
-// that blank into the line end and the next line's indentation.
+// that blank into the line end and the next line's indentation. TRACED
+// notes the source of every line (provenance), a formatter of its own so
+// that the one without pays nothing for it.
+template <bool TRACED>
 struct LineFormatter {
   OutFile& file;
   int base;                   // level + hanging indentation
@@ -179,11 +182,12 @@ struct LineFormatter {
     if (!has_content) file.set_size(line_start);
     std::memcpy(file.room(4), "\r\n\r\n", 4);
     file.set_size(file.size() + 2 * static_cast<std::size_t>(breaks));
-    if (origins != nullptr) [[unlikely]] origins->add(from, breaks);
+    if constexpr (TRACED) origins->add(from, breaks);
   }
   // A line begun by a control byte stems from the chunk byte after it.
   void begin_from(std::size_t next) {
-    if (origins != nullptr) [[unlikely]] from = marks->at(next);
+    if constexpr (TRACED) from = marks->at(next);
+    else (void)next;
   }
   // Begins an empty line at the current level.
   void fresh_line() {
@@ -205,7 +209,7 @@ struct LineFormatter {
     std::memmove(b + blank + 2 + indent, b + blank + 1, rest);
     b[blank] = '\r';
     b[blank + 1] = '\n';
-    if (origins != nullptr) [[unlikely]] origins->add(from, 1);  // the rest goes on from the same line
+    if constexpr (TRACED) origins->add(from, 1);  // the rest goes on from the same line
     std::memset(b + blank + 2, ' ', indent);
     file.set_size(file.size() + 1 + indent);
     line_start = blank + 2;
@@ -297,15 +301,12 @@ struct LineFormatter {
   }
 };
 
-// emit_chunk with the prefix given in two parts, so that the emitters need
-// not join a name and its " = " first. A "property" above 0 is the start of
-// the property chunk that the first line writes the name of: that line
-// stands for the property line.
-void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
-                  std::string_view prefix_end, std::size_t start, std::size_t property = 0) {
+template <bool TRACED>
+void format_with(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
+                 std::string_view prefix_end, std::size_t start, std::size_t property) {
   const int base = level + hanging_indent;
-  LineFormatter f{file, base, base};
-  if (file.origins() != nullptr && c.provenance != nullptr) [[unlikely]] {
+  LineFormatter<TRACED> f{file, base, base};
+  if constexpr (TRACED) {
     f.origins = file.origins();
     f.marks = c.provenance;
     f.from = property != 0 ? c.provenance->head_at(property) : c.provenance->at(start);
@@ -359,6 +360,18 @@ void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std:
   }
   f.finish_line(f.has_content ? 1 : 0);
   if (file.full()) file.flush();
+}
+
+// emit_chunk with the prefix given in two parts, so that the emitters need
+// not join a name and its " = " first. A "property" above 0 is the start of
+// the property chunk that the first line writes the name of: that line
+// stands for the property line.
+void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
+                  std::string_view prefix_end, std::size_t start, std::size_t property = 0) {
+  if (file.origins() != nullptr && c.provenance != nullptr) [[unlikely]]
+    format_with<true>(c, file, level, hanging_indent, prefix, prefix_end, start, property);
+  else
+    format_with<false>(c, file, level, hanging_indent, prefix, prefix_end, start, property);
 }
 
 }  // namespace

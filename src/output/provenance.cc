@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "context.h"
-#include "util/latin1.h"
+#include "encoding/utf8.h"
 
 namespace quv {
 
@@ -39,22 +39,50 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-void SourceText::add(std::string_view bytes, bool utf8_line) {
+void append_utf8(std::string& out, std::string_view bytes, bool utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t i = 0; i < bytes.size();) {
-    if (utf8_line && p[i] >= 0x80) {
+    if (utf8 && p[i] >= 0x80) {
       if (const std::size_t len = utf8_sequence(p + i, bytes.size() - i)) {
-        utf8.append(bytes.data() + i, len);
+        out.append(bytes.data() + i, len);
         i += len;
         continue;
       }
     }
-    const char latin1 = static_cast<char>(p[i]);
-    if (p[i] < 0x80) utf8.push_back(latin1);
-    else utf8 += latin1_to_utf8(std::string_view(&latin1, 1));
+    if (p[i] < 0x80) {
+      out.push_back(static_cast<char>(p[i]));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (p[i] >> 6)));
+      out.push_back(static_cast<char>(0x80 | (p[i] & 0x3F)));
+    }
     ++i;
   }
-  ends.push_back(utf8.size());
+}
+
+std::vector<std::string> SourceText::lines() const {
+  std::vector<std::string> out;
+  std::string_view rest(raw);
+  rest = rest.substr(0, rest.find('\x1A'));
+  auto reading = readings.begin();
+  while (!rest.empty()) {
+    const std::size_t stop = rest.find_first_of("\r\n");
+    std::string_view line = rest.substr(0, stop);
+    std::size_t next = stop == std::string_view::npos ? rest.size() : stop + 1;
+    if (stop != std::string_view::npos && rest[stop] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
+    rest.remove_prefix(next);
+    const auto number = static_cast<uint32_t>(out.size() + 1);
+    while (reading != readings.end() && reading->line < number) ++reading;
+    std::string& text = out.emplace_back();
+    if (reading == readings.end() || reading->line != number) {
+      append_utf8(text, line, false);
+    } else if (!reading->utf8 && !reading->latin1.empty()) {
+      append_utf8(text, reading->latin1, false);
+    } else {
+      if (reading->bom) line.remove_prefix(std::min(line.size(), UTF8_BOM.size()));
+      append_utf8(text, line, reading->utf8);
+    }
+  }
+  return out;
 }
 
 SourcePos Provenance::at(std::size_t index) const {
@@ -75,7 +103,7 @@ void trace_provenance(Context& c, Provenance& p, bool keep_text) {
   if (keep_text) {
     p.main.text = &p.main_text;
     p.proto.text = &p.proto_text;
-    c.scanner.source_text = &p.source;
+    c.scanner.keep_source(&p.source);
   }
   c.main_out.trace(&p.main);
   c.proto_out.trace(&p.proto);

@@ -45,19 +45,27 @@ struct LineOrigins {
 void note_direct_line(LineOrigins& o);
 void keep_written(LineOrigins& o, const char* p, std::size_t n);
 
-// The physical lines of the source as read, in UTF-8, for the review page.
+// The source as the translation read it, for the review page: its bytes,
+// and how each line with bytes from 128 up was read (the others read the
+// same in every encoding).
 struct SourceText {
-  std::string utf8;                // the lines, one after the other, without line ends
-  std::vector<std::size_t> ends;   // where line k + 1 ends in utf8
-  // Appends one line: "utf8_line" says whether "bytes" were read as UTF-8
-  // (bytes that form no UTF-8 sequence are then Latin-1) or are Latin-1.
-  void add(std::string_view bytes, bool utf8_line);
-  std::size_t size() const { return ends.size(); }
-  std::string_view line(std::size_t k) const {  // 0-based
-    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
-    return std::string_view(utf8).substr(begin, ends[k] - begin);
-  }
+  std::string raw;  // every byte read from the source, from its start
+  struct Reading {
+    uint32_t line;  // 1-based
+    bool utf8;      // read as UTF-8 (bytes that form no UTF-8 sequence as Latin-1)
+    bool bom;       // the line began with a byte order mark, which is no text
+    std::string latin1;  // a line read as code page 850: its Latin-1 bytes
+  };
+  std::vector<Reading> readings;  // in line order
+  // The physical lines of "raw" as the line reader cuts them (at CR, CR LF
+  // or LF; a byte 26 ends the file), each decoded to UTF-8 as it was read;
+  // a line never read is taken as Latin-1.
+  std::vector<std::string> lines() const;
 };
+
+// Appends "bytes" in UTF-8: as they are where they form UTF-8 sequences
+// and "utf8" is set, every other byte as a Latin-1 character.
+void append_utf8(std::string& out, std::string_view bytes, bool utf8);
 
 struct Provenance {
   // The chunk marks of the declaration being translated, by chunk index,

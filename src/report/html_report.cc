@@ -31,7 +31,7 @@ tbody th{color:#777;font-weight:normal;text-align:right;font-family:monospace}
 code{font:13px/1.35 ui-monospace,monospace;white-space:pre-wrap;word-break:break-all}
 .o{display:flex;gap:6px}
 .o b{color:#777;font:12px/1.6 monospace;min-width:3.5em;text-align:right;flex:none}
-tr.leer td.q code{color:#888}
+tr.leer td.q code,tr.ungelesen td.q code{color:#888}
 td.none{color:#999;font-style:italic}
 .c{color:#a35c00;background:#fff3df}
 mark{background:#ffe066}
@@ -89,9 +89,9 @@ void append_latin1_html(std::string& out, std::string_view latin1) { append_html
 
 // A file name: its bytes as UTF-8 where they form UTF-8, else as Latin-1.
 void append_name_html(std::string& out, std::string_view name) {
-  SourceText as_utf8;
-  as_utf8.add(name, true);
-  append_html(out, as_utf8.utf8);
+  std::string as_utf8;
+  append_utf8(as_utf8, name, true);
+  append_html(out, as_utf8);
 }
 
 bool name_byte(unsigned char b) {
@@ -152,6 +152,7 @@ void append_output_cell(std::string& out, const std::vector<OutputLine>& lines, 
   if (none) {
     out += "<td class=\"none\">";
     if (file == "kmr") out += "keine Ausgabe";
+    if (file == "ungelesen") out += "nicht gelesen (nach »#end«)";
     out += "</td>";
     return;
   }
@@ -174,10 +175,11 @@ bool is_note(const std::string& message) { return message.rfind("Hinweis", 0) ==
 
 }  // namespace
 
-std::string html_report(const Provenance& p, const Warnings& w, const ReportNames& names) {
+std::string html_report(const Provenance& p, const Warnings& w, const ReportNames& names, uint32_t lines_read) {
   const std::vector<std::string_view> main_lines = lines_of(p.main_text);
   const std::vector<std::string_view> proto_lines = lines_of(p.proto_text);
-  const std::size_t source_lines = p.source.size();
+  const std::vector<std::string> source = p.source.lines();
+  const std::size_t source_lines = source.size();
 
   // Row 0 holds what came from no source line.
   std::vector<Row> rows(source_lines + 1);
@@ -275,6 +277,7 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
     }
     ++in_group;
     const bool none = r.main.empty() && r.proto.empty();
+    const bool unread = q > lines_read;
     out += "<tr id=\"z";
     append_number(out, q);
     out += "\" data-q=\"";
@@ -282,7 +285,7 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
     out += "\"";
     if (none || !r.findings.empty()) {
       out += " class=\"";
-      out += none ? "leer" : "";
+      out += unread ? "ungelesen" : none ? "leer" : "";
       out += none && !r.findings.empty() ? " " : "";
       out += r.findings.empty() ? "" : "fund";
       out += "\"";
@@ -294,7 +297,7 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
       out += "<em>ohne Quellzeile</em>";
     } else {
       out += "<code>";
-      append_html(out, p.source.line(q - 1));
+      append_html(out, source[q - 1]);
       out += "</code>";
     }
     for (std::size_t k : r.findings) {
@@ -324,21 +327,11 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
       out += "</div>";
     }
     out += "</td>";
-    append_output_cell(out, r.main, "kmr", none);
+    append_output_cell(out, r.main, unread ? "ungelesen" : "kmr", none);
     append_output_cell(out, r.proto, "kmi", none);
     out += "</tr>\n";
   }
   if (group_open) out += "</tbody>\n";
-  // The translation reads nothing after a line "#end"; the page has only
-  // the lines it read.
-  if (source_lines > 0) {
-    std::string_view last = p.source.line(source_lines - 1);
-    last.remove_prefix(std::min(last.find_first_not_of(" \t"), last.size()));
-    std::string word(last.substr(0, 4));
-    for (char& ch : word) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
-    if (word == "#end")
-      out += "<tfoot><tr><th></th><td colspan=\"3\"><em>Nach »#end« liest quv nichts mehr.</em></td></tr></tfoot>\n";
-  }
   out += "</table>\n<script>";
   out += REPORT_SCRIPT;
   out += "</script>\n</body>\n</html>\n";

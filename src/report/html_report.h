@@ -14,6 +14,7 @@
 // the same page, byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ struct ReportNames {
 };
 
 // "p" must have kept the texts (trace_provenance with keep_text); "w"
-// holds the findings, reported or not.
-std::string html_report(const Provenance& p, const Warnings& w, const ReportNames& names);
+// holds the findings, reported or not; the translation read the first
+// "lines_read" lines of the source (the rest, after a line "#end", is
+// shown as not read).
+std::string html_report(const Provenance& p, const Warnings& w, const ReportNames& names, uint32_t lines_read);
 
 }  // namespace quv

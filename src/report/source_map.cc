@@ -19,10 +19,10 @@ void append_vlq(std::string& out, long long value) {
 }
 
 std::string json_string(std::string_view bytes) {
-  SourceText as_utf8;
-  as_utf8.add(bytes, true);
+  std::string as_utf8;
+  append_utf8(as_utf8, bytes, true);
   std::string out = "\"";
-  for (char ch : as_utf8.utf8) {
+  for (char ch : as_utf8) {
     const auto b = static_cast<unsigned char>(ch);
     if (ch == '"' || ch == '\\') {
       out.push_back('\\');

@@ -715,6 +715,7 @@ bool LineReader::fill() {
   errno = 0;
   in_->read(buf_.data() + end_, static_cast<std::streamsize>(want));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
+  if (copy_ != nullptr) [[unlikely]] copy_->append(buf_.data() + end_, got);
   end_ += got;
   if (in_->bad()) throw io_error(errno);
   if (got == 0) ended_ = true;
@@ -808,9 +809,7 @@ bool LineReader::next(std::string_view& line) {
     seg = {SCAN_END_LINE, 0, 0};
     return true;
   }
-  const std::string_view raw = l;
   l = decode_physical(l);
-  if (source_text != nullptr) [[unlikely]] keep_source_line(raw, l);
   // Trailing blanks go, judged on the raw bytes (on a UTF-8 line, on its
   // characters).
   std::size_t n = l.size();
@@ -839,25 +838,25 @@ std::string_view Scanner::decode_physical(std::string_view raw) {
 [[gnu::noinline]] std::string_view Scanner::decode_high(std::string_view raw) {
   // Only the file's first line can begin with a byte order mark; a reader
   // that begins inside the file has no first line.
+  const std::size_t whole = raw.size();
   if (reader_.line_start() == 0) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
+  if (source_text != nullptr) [[unlikely]] note_reading(raw, utf8, raw.size() != whole);
   return utf8 ? decode_utf8(raw) : raw;
 }
 
-[[gnu::noinline]] void Scanner::keep_source_line(std::string_view raw, std::string_view read) {
-  if (reader_.high_bytes() && read.data() == utf8_line_.data()) {
-    // Read as UTF-8: the line's own bytes, without a byte order mark.
-    if (reader_.line_start() == 0 && starts_with_bom(raw)) raw.remove_prefix(UTF8_BOM.size());
-    source_text->add(raw, true);
-    return;
+void Scanner::keep_source(SourceText* s) {
+  source_text = s;
+  reader_.copy_into(s != nullptr ? &s->raw : nullptr);
+}
+
+void Scanner::note_reading(std::string_view raw, bool utf8, bool bom) {
+  SourceText::Reading r{reader_.line_count(), utf8, bom, {}};
+  if (!utf8 && encoding == SourceEncoding::DOS) {
+    r.latin1.assign(raw);
+    for (char& ch : r.latin1) ch = static_cast<char>(convert_char(static_cast<unsigned char>(ch)));
   }
-  if (encoding != SourceEncoding::DOS || !reader_.high_bytes()) {
-    source_text->add(read, false);
-    return;
-  }
-  std::string latin1(read);
-  for (char& ch : latin1) ch = static_cast<char>(convert_char(static_cast<unsigned char>(ch)));
-  source_text->add(latin1, false);
+  source_text->readings.push_back(std::move(r));
 }
 
 std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {

@@ -164,13 +164,12 @@ def check_game(quv, chromium, game, work):
     parsed.feed(dom)
     errors = []
 
-    # The lines up to the first "#end", after which quv reads nothing.
+    # Every line, also those after a "#end" that quv does not read.
     with open(game, "rb") as f:
         lines = re.split(rb"\r\n|\r|\n", f.read().split(b"\x1a")[0])
     if lines and lines[-1] == b"":
         lines.pop()
-    ends = [k for k, l in enumerate(lines, 1) if l.strip().lower().startswith(b"#end")]
-    source_count = ends[0] if ends else len(lines)
+    source_count = len(lines)
     for q in range(1, source_count + 1):
         if parsed.row_count.get(q) != 1:
             errors.append(f"source line {q}: {parsed.row_count.get(q, 0)} rows")

@@ -26,6 +26,8 @@ struct TracedRun {
   std::unique_ptr<Provenance> p = std::make_unique<Provenance>();
   std::string main, proto;
   Warnings warnings;
+  uint32_t lines_read = 0;
+  std::string page(const ReportNames& names) const { return html_report(*p, warnings, names, lines_read); }
 };
 
 // Translates "source" in memory as the program does with --report: the
@@ -47,6 +49,7 @@ TracedRun traced(std::string_view source, bool keep_text = true) {
   r.main = main.str();
   r.proto = proto.str();
   r.warnings = c.warnings;
+  r.lines_read = c.scanner.lines_read();
   return r;
 }
 
@@ -79,11 +82,12 @@ TEST(Provenance, ChangesNothingAndCoversEveryLine) {
     EXPECT_EQ(t.p->main.lines.size(), line_ends(t.main));
     EXPECT_EQ(t.p->proto.lines.size(), line_ends(t.proto));
     for (const auto* lines : {&t.p->main.lines, &t.p->proto.lines})
-      for (const SourcePos& pos : *lines) EXPECT_LE(pos.line, t.p->source.size());
+      for (const SourcePos& pos : *lines) EXPECT_LE(pos.line, t.lines_read);
+    EXPECT_GE(t.p->source.lines().size(), t.lines_read);
     // The map alone (no texts kept) records the same.
     const TracedRun m = traced(source, false);
     EXPECT_EQ(m.p->main.lines.size(), t.p->main.lines.size());
-    EXPECT_TRUE(m.p->main_text.empty() && m.p->source.size() == 0);
+    EXPECT_TRUE(m.p->main_text.empty() && m.p->source.raw.empty());
   }
 }
 
@@ -124,7 +128,7 @@ TEST(SourceMapFixtures, MapsOriginsAndPage) {
     compare_golden(here / (name + ".kmi.map"), source_map(t.p->proto.lines, "proto.kmi", name + ".adv"));
     compare_golden(here / (name + ".origins"), origins(t, name + ".kmr"));
     if (name == "fehler")
-      compare_golden(here / "fehler.html", html_report(*t.p, t.warnings, {"fehler.adv", "fehler.kmr", "proto.kmi"}));
+      compare_golden(here / "fehler.html", t.page({"fehler.adv", "fehler.kmr", "proto.kmi"}));
   }
 }
 
@@ -197,13 +201,18 @@ TEST(HtmlReport, TextsAndMarks) {
                              "wen x\n"
                              "endeausf\n"
                              "#dos\n"
-                             "string t '\x84'\n");
-  const std::string page = html_report(*t.p, t.warnings, {"s.adv", "s.kmr", "proto.kmi"});
+                             "string t '\x84'\n"
+                             "#end\n"
+                             "nie gelesen\n");
+  const std::string page = t.page({"s.adv", "s.kmr", "proto.kmi"});
   EXPECT_NE(page.find("<code>name '&lt;b&gt;&amp;\xE2\x90\x81'</code>"), std::string::npos);
   EXPECT_NE(page.find("<code class=\"c\">        // wen x</code>"), std::string::npos);
   EXPECT_NE(page.find("<mark>nicht_unterstützt_pktbasis</mark>"), std::string::npos);
   EXPECT_NE(page.find("<code>string t '\xC3\xA4'</code>"), std::string::npos);  // code page 850 "ä"
   EXPECT_EQ(page.find("<b>&"), std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"z10\" data-q=\"10\" class=\"ungelesen\"><th>10</th><td class=\"q\"><code>nie gelesen</code>"
+                      "</td><td class=\"none\">nicht gelesen (nach »#end«)</td>"),
+            std::string::npos);
   EXPECT_EQ(page.find("http"), std::string::npos);  // nothing from elsewhere
 }
 
