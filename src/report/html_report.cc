@@ -238,7 +238,7 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
   std::vector<std::size_t> first_of_kind(WARN_KIND_COUNT, SIZE_MAX);
   for (std::size_t k = findings.size(); k-- > 0;) first_of_kind[findings[k]->kind] = k;
   bool any_kind = false;
-  for (int kind = 0; kind < WARN_KIND_COUNT; ++kind) {
+  for (std::size_t kind = 0; kind < WARN_KIND_COUNT; ++kind) {
     if (w.counted[kind] == 0) continue;
     out += any_kind ? "" : "<ul class=\"kinds\">\n";
     any_kind = true;
