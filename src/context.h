@@ -73,6 +73,17 @@ inline void mark_source(Context& c, int i) {
 inline void mark_statement(Context& c, int i) {
   if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, token_pos(c, i), true);
 }
+// The same for the bytes a declaration appends at its end from what one of
+// its lines ("p"; none: line 0) gave, such as an object's word lists.
+inline void mark_source_at(Context& c, SourcePos p) {
+  if (c.provenance != nullptr) [[unlikely]]
+    c.provenance->mark(c.chunks.chunk_pos, p.line != 0 ? p : c.provenance->declaration);
+}
+// Lines written whole from now on stand for the line at "p" (none: the
+// declaration's keyword line), while provenance is recorded.
+inline void lines_stand_for(Context& c, SourcePos p) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->direct = p.line != 0 ? p : c.provenance->declaration;
+}
 // The same for the bytes that a declaration appends once its lines are
 // read: they stand for its keyword line.
 inline void mark_declaration(Context& c) {
