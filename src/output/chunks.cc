@@ -61,7 +61,7 @@ struct Window {
   uint64_t control = 0, blanks = 0, indent = 0;
 };
 
-Window load_window(const char* p) {
+[[gnu::always_inline]] inline Window load_window(const char* p) {
   Window w;
   for (int k = 0; k < 4; ++k) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
