@@ -147,12 +147,13 @@ struct Row {
   std::vector<std::size_t> findings;  // indices into the sorted findings
 };
 
+// The lines of one output file beside a source line; in a row without any
+// output line ("none") the cell holds "label" instead.
 void append_output_cell(std::string& out, const std::vector<OutputLine>& lines, std::string_view file,
-                        bool none) {
+                        bool none, std::string_view label) {
   if (none) {
     out += "<td class=\"none\">";
-    if (file == "kmr") out += "keine Ausgabe";
-    if (file == "ungelesen") out += "nicht gelesen (nach »#end«)";
+    out += label;
     out += "</td>";
     return;
   }
@@ -327,8 +328,8 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
       out += "</div>";
     }
     out += "</td>";
-    append_output_cell(out, r.main, unread ? "ungelesen" : "kmr", none);
-    append_output_cell(out, r.proto, "kmi", none);
+    append_output_cell(out, r.main, "kmr", none, unread ? "nicht gelesen (nach »#end«)" : "keine Ausgabe");
+    append_output_cell(out, r.proto, "kmi", none, "");
     out += "</tr>\n";
   }
   if (group_open) out += "</tbody>\n";
