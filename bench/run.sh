@@ -56,6 +56,9 @@ for shape in "${shapes[@]}"; do
   gen "${shape}_$size" "$size" --shape "$shape"; games+=("${shape}_$size")
 done
 
+echo "--map and --report on the 1 MB game (best of $runs) ..."
+RUNS=$runs "$here/report.sh" "$quv"
+
 echo "translating and converting ($runs runs each, in turn) ..."
 python3 "$here/compare.py" --quv "$quv" --dir "$tmp" --runs "$runs" --names "$names" --pin "${PIN:-}" \
   --sizes "${sizes[@]}" --games base names_base "${games[@]}"

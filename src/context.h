@@ -10,6 +10,7 @@
 #include "names/name_table.h"
 #include "output/chunks.h"
 #include "output/outfile.h"
+#include "output/provenance.h"
 #include "scanner/scanner.h"
 #include "warnings/warnings.h"
 
@@ -38,6 +39,9 @@ struct Context {
   NameTable names;
   ChunkBuffer chunks;
   Warnings warnings;
+  // Where each output line came from; null unless a source map or the
+  // review page is asked for (see output/provenance.h).
+  Provenance* provenance = nullptr;
 };
 
 // The translators append to the chunk buffer of their context.
@@ -58,6 +62,33 @@ inline SourcePos token_pos(const Context& c, int i) { return token(c, i).pos; }
 inline int token_count(const Context& c) { return c.scanner.line.main_count; }
 // The index of the last token of the last nested scan: 64 plus its tokens.
 inline int nested_count(const Context& c) { return c.scanner.line.nested_count; }
+
+// The chunk bytes appended from now on stem from the source line of token
+// "i" of the current line (a property line), while provenance is recorded.
+inline void mark_source(Context& c, int i) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, token_pos(c, i));
+}
+// The same for the statement at token "i" of action code, whose mark stays
+// beside that of the property line whose chunk it begins.
+inline void mark_statement(Context& c, int i) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, token_pos(c, i), true);
+}
+// The same for the bytes a declaration appends at its end from what one of
+// its lines ("p"; none: line 0) gave, such as an object's word lists.
+inline void mark_source_at(Context& c, SourcePos p) {
+  if (c.provenance != nullptr) [[unlikely]]
+    c.provenance->mark(c.chunks.chunk_pos, p.line != 0 ? p : c.provenance->declaration);
+}
+// Lines written whole from now on stand for the line at "p" (none: the
+// declaration's keyword line), while provenance is recorded.
+inline void lines_stand_for(Context& c, SourcePos p) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->direct = p.line != 0 ? p : c.provenance->declaration;
+}
+// The same for the bytes that a declaration appends once its lines are
+// read: they stand for its keyword line.
+inline void mark_declaration(Context& c) {
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->mark(c.chunks.chunk_pos, c.provenance->declaration);
+}
 
 // Writes one console message, given in UTF-8, in the console's code page.
 void console_message(Context& c, std::string_view utf8_text);

@@ -305,6 +305,7 @@ void translate_statements(Context& c) {
     if (s.same_line) s.same_line = false;
     else if (!next_line(c, s)) return;
     if (token_count(c) == 0) continue;
+    mark_statement(c, s.index);
     if (token_text(c, s.index) == "(") {
       label_line(c, s);
       if (s.index > token_count(c)) continue;

@@ -108,6 +108,9 @@ struct CommandDecl {
   std::size_t chunk_starts[CMD_PROPERTIES + 1] = {};
   CommandSyntax syntax;
   NameList verbs;
+  // The first "verb" line and the last "syntax" line (the one that counts),
+  // for the sources of the grammar lines and the restrictions (provenance).
+  SourcePos verbs_at, syntax_at, after_at;
 };
 
 // Appends the grammar word of an element: an object, a person or the quoted preposition.
@@ -276,11 +279,13 @@ void read_command_property(Context& c, CommandDecl& d, const CommandProperty& p)
       append_byte(c, CHUNK_END);
       break;
     case CommandLine::VERBS:
+      if (d.verbs_at.line == 0) d.verbs_at = token_pos(c, 1);
       command_verbs(c, d.verbs);
       break;
     case CommandLine::PREPOSITIONS:
       break;
     case CommandLine::SYNTAX:
+      d.syntax_at = token_pos(c, 1);
       command_syntax(c, d.syntax, d.chunk_starts);
       break;
     case CommandLine::ACTION:
@@ -293,6 +298,7 @@ void read_command_property(Context& c, CommandDecl& d, const CommandProperty& p)
       }
       break;
     case CommandLine::AFTER:
+      d.after_at = token_pos(c, 1);
       translate_statements(c);
       break;
   }
@@ -317,9 +323,13 @@ void write_command(Context& c, CommandDecl& d) {
     write_head(c, "Befehl", "Befehl", d.name);
     emit_property(c, d.chunk_starts[CMD_NAME], "Infinitiv");
     emit_block(c, d.chunk_starts[CMD_ACTION], "Aktion");
+    lines_stand_for(c, d.syntax_at);
     write_restriction(c, "ungültig"_l1, d.syntax.restriction[1]);
+    lines_stand_for(c, {});
     emit_block(c, d.chunk_starts[CMD_PRIORITY], "Priorität"_l1);
+    lines_stand_for(c, d.syntax_at);
     write_restriction(c, "ungültig2"_l1, d.syntax.restriction[2]);
+    lines_stand_for(c, {});
     emit_block(c, d.chunk_starts[CMD_PRIORITY2], "Priorität2"_l1);
     if (d.meta) out.line("    ist_Meta;");
     out.line("}");
@@ -327,9 +337,14 @@ void write_command(Context& c, CommandDecl& d) {
     d.target = d.name;
   }
 
+  mark_source_at(c, d.verbs_at);
+  lines_stand_for(c, d.verbs_at);
   write_grammar_lines(c, d.verbs, d.syntax, d.target);
+  lines_stand_for(c, {});
 
   if (d.chunk_starts[CMD_AFTER] != 0) {
+    // The daemon is what the "nachausf" line asks for.
+    lines_stand_for(c, d.after_at);
     out.line("Objekt {");
     out.line("    Dämon = {"_l1);
     out.write("        wenn (aBefehl == ");
@@ -340,6 +355,7 @@ void write_command(Context& c, CommandDecl& d) {
     out.line("    }");
     out.line("    init = { Dämon_An(selbst); }"_l1);
     out.line("}");
+    lines_stand_for(c, {});
   }
   name_list_free(d.verbs);
 }

@@ -46,7 +46,10 @@ void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows) {
     if (token_count(c) == 0) continue;
     // The reader's "#end" is never a property, even where a game declared
     // "#end" as a direction: the reader would deliver it for ever.
-    if (leave_end_of_source(c)) return;
+    if (leave_end_of_source(c)) {
+      mark_declaration(c);
+      return;
+    }
     const auto* property = find(token_text(c, 1));
     if (property == nullptr) {
       if (reporting(c)) {
@@ -56,8 +59,12 @@ void read_properties(Context& c, Find&& find, Read&& read, const Rows& rows) {
         note_declaration_end(c, hint);
       }
       line_ends_declaration(c);
+      // What the declaration appends once its lines are read stands for
+      // its keyword line.
+      mark_declaration(c);
       return;
     }
+    mark_source(c, 1);
     read(*property);
   }
 }

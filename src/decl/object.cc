@@ -125,7 +125,14 @@ struct ObjectDecl {
   StateCode state = STATE_NONE;
   uint8_t flags = 0;
   NameList words;
+  // The first line of each kind whose words the declaration writes at its
+  // end, for the sources of those lines (provenance); line 0 for none.
+  SourcePos adj_at, prefix_at, noun_at, attr_at, state_at, where_at, plural_at;
 };
+
+void note_first(SourcePos& at, const Context& c) {
+  if (at.line == 0) at = token_pos(c, 1);
+}
 
 uint8_t object_flag(std::string_view word) {
   if (word == "sitz") return FLAG_SITZ;
@@ -267,19 +274,23 @@ void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p
     note_property_replaced(c, p.number, p.word);
   switch (p.form) {
     case ObjectLine::NAMED:
+      if (p.number == OBJ_PLURAL) note_first(d.plural_at, c);
       read_named_text(c, d, p.number);
       break;
     case ObjectLine::ADJECTIVES:
     case ObjectLine::PREFIXES:
     case ObjectLine::NOUNS:
+      note_first(p.form == ObjectLine::ADJECTIVES ? d.adj_at : p.form == ObjectLine::NOUNS ? d.noun_at : d.prefix_at, c);
       read_words(c, d, p.form);
       break;
     case ObjectLine::LOCATION:
+      note_first(d.where_at, c);
       read_location(c, d);
       break;
     case ObjectLine::STATE:
       // A state word leaves no Zustand chunk; any other word is its value.
       d.state = state_code(token_text(c, 2));
+      note_first(d.state_at, c);
       d.chunk_starts[p.number] = 0;
       if (d.state == STATE_NONE) {
         d.chunk_starts[p.number] = c.chunks.chunk_pos;
@@ -289,6 +300,7 @@ void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p
       }
       break;
     case ObjectLine::ATTRIBUTES:
+      note_first(d.attr_at, c);
       read_attributes(c, d);
       break;
     case ObjectLine::VALUE:
@@ -325,7 +337,10 @@ void read_object_property(Context& c, ObjectDecl& d, const ObjectPropertyWord& p
 
 // Adj = 'w', ...; / Subst = 'noun' g, ..., 'prefixnoun' g, ...;
 // A cut of the combined words is reported at "at", the object's name.
-void write_word_lists(Context& c, const NameList& words, SourcePos at) {
+void write_word_lists(Context& c, const ObjectDecl& d) {
+  const NameList& words = d.words;
+  const SourcePos at = d.at;
+  mark_source_at(c, d.adj_at);
   std::size_t start = c.chunks.chunk_pos;
   bool any = false;
   auto item = [&](std::string_view prefix, std::string_view word) {
@@ -344,6 +359,7 @@ void write_word_lists(Context& c, const NameList& words, SourcePos at) {
     emit_chunk(c, c.main_out, 1, 1, "Adj = ", start);
   }
 
+  mark_source_at(c, d.noun_at.line != 0 ? d.noun_at : d.prefix_at);
   start = c.chunks.chunk_pos;
   any = false;
   auto noun = [&](std::string_view prefix, const NameListEntry& e) {
@@ -392,13 +408,15 @@ void write_object(Context& c, ObjectDecl& d) {
   emit_property(c, d.chunk_starts[OBJ_NAME], "Name");
   emit_inline(c, d.chunk_starts[OBJ_NAME_GENUS], "Genus");
   if (d.chunk_starts[OBJ_PLURAL] != 0) {
+    lines_stand_for(c, d.plural_at);
     out.write("    Plural = ");
     out.write(d.name);
     out.line("_Plural;");
+    lines_stand_for(c, {});
   }
   emit_property(c, d.chunk_starts[OBJ_LIST_NAME], "Listenname");
   emit_inline(c, d.chunk_starts[OBJ_LIST_GENUS], "Listengenus");
-  write_word_lists(c, d.words, d.at);
+  write_word_lists(c, d);
   name_list_free(d.words);
   emit_property(c, d.chunk_starts[OBJ_DESCRIPTION], "Beschreibung");
   emit_property(c, d.chunk_starts[OBJ_READ_TEXT], "Lesetext");
@@ -415,6 +433,8 @@ void write_object(Context& c, ObjectDecl& d) {
   emit_inline(c, d.chunk_starts[OBJ_WEIGHT], "Gewicht");
   emit_inline(c, d.chunk_starts[OBJ_VOLUME], "Volumen");
   emit_inline(c, d.chunk_starts[OBJ_KEY_FOR], "Schlüssel_für"_l1);
+  // What the flags of "attr" lines write stands for the first of them.
+  lines_stand_for(c, d.attr_at);
   if (d.chunk_starts[OBJ_KEY_FOR] == 0 && (d.flags & FLAG_SCHLUESSEL))
     out.line("    Schlüssel_für = nichts;"_l1);
   if (d.flags & FLAG_TUER) {
@@ -424,10 +444,16 @@ void write_object(Context& c, ObjectDecl& d) {
     out.line("        antworte selbst.gibts_in[0];");
     out.line("    }");
   }
+  lines_stand_for(c, {});
   emit_inline(c, d.chunk_starts[OBJ_QUANTITY], "Anzahl");
   for (int i = 0; i < d.var_count; ++i) emit_chunk(c, out, 0, 1, "", d.vars[i]);
-  if (d.location == OBJ_WITH_PLAYER) out.line("    init = { verschiebe selbst nach Spieler }");
+  if (d.location == OBJ_WITH_PLAYER) {
+    lines_stand_for(c, d.where_at);
+    out.line("    init = { verschiebe selbst nach Spieler }");
+    lines_stand_for(c, {});
+  }
   if (d.flags & (FLAG_SITZ | FLAG_LIEGE | FLAG_STANDFLAECHE)) {
+    mark_source_at(c, d.attr_at);
     add_attribute(d, "betretbar");
     std::size_t start = c.chunks.chunk_pos;
     std::string_view separator = "";
@@ -442,6 +468,7 @@ void write_object(Context& c, ObjectDecl& d) {
     emit_inline(c, start, "Sitzpositionen");
   }
   if (!d.attributes.empty()) {
+    mark_source_at(c, d.attr_at.line != 0 ? d.attr_at : d.state_at);
     std::size_t start = c.chunks.chunk_pos;
     append_text(c, d.attributes);
     end_value_line(c);
@@ -452,11 +479,14 @@ void write_object(Context& c, ObjectDecl& d) {
   out.end_line();
 
   if (d.chunk_starts[OBJ_PLURAL] != 0) {
+    // The plural object is what the "plural" line declares.
+    lines_stand_for(c, d.plural_at);
     out.write("Objekt ");
     out.write(d.name);
     out.line("_Plural {");
     emit_property(c, d.chunk_starts[OBJ_PLURAL], "Name");
     emit_inline(c, d.chunk_starts[OBJ_PLURAL_GENUS], "Genus");
+    lines_stand_for(c, d.plural_at);
     out.line("    Anzahl;");
     out.line("}");
     out.end_line();

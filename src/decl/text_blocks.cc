@@ -36,6 +36,7 @@ void translate_text_block(Context& c) {
     const int32_t entry = parse_number(token_text(c, 1));
     if (entry <= 0) break;
     c.chunks.chunk_pos = 1;
+    mark_source(c, 1);
     translate_token_text(c, false, 2);
     append_byte(c, CHUNK_END);
     prefix = format_number(entry);

@@ -21,6 +21,7 @@
 #include "driver/interrupt.h"
 #include "driver/output_file.h"
 #include "driver/options.h"
+#include "driver/report_files.h"
 #include "parallel/parallel.h"
 #include "translation/translation.h"
 #include "util/abort.h"
@@ -266,6 +267,7 @@ class ProgramRun : public GameRun {
     return line.str();
   }
   bool reporting() const { return options_.warnings || options_.strict || options_.check; }
+  bool traced() const { return options_.map || !options_.report_file.empty(); }
 
   // The command line: --help, --version and the usage lines end here.
   Step parse() {
@@ -288,11 +290,16 @@ class ProgramRun : public GameRun {
     // wrong command line ends with 2; a source that cannot be opened, a
     // main output file that cannot be created and a full text pool with 1;
     // any other I/O error with its error number.
-    if (!parsed || !options_.name) {
+    if (parsed && !options_.name) {
+      error = "kein Quelltext angegeben";
+    } else if (parsed && options_.each && (options_.map || !options_.report_file.empty())) {
+      error = "--map und --report gelten nicht mit --each";  // they belong to one game's files
+    }
+    if (!parsed || !error.empty()) {
       // What was wrong comes first, on standard error: the usage lines
       // alone do not say it.
       OutFile err(&std::cerr);
-      console_line(err, utf8_, "quv: " + (parsed ? std::string("kein Quelltext angegeben") : error));
+      console_line(err, utf8_, "quv: " + error);
       err.flush();
       say(MSG_USAGE1);
       return end_with(MSG_USAGE2, 2);
@@ -312,6 +319,13 @@ class ProgramRun : public GameRun {
   Step check_findings_file() {
     if (!options_.warnings_file.empty() && names_a_file_of_the_run(options_.warnings_file, files_))
       return end_with("Die Warnungsdatei " + options_.warnings_file + " ist zugleich Quell- oder Zieldatei.", 2);
+    // The page is written last, like the findings file, and for the same reason.
+    if (!options_.report_file.empty() &&
+        (names_a_file_of_the_run(options_.report_file, files_) || options_.report_file == options_.warnings_file))
+      return end_with("Die Berichtsdatei " + options_.report_file + " ist zugleich Quell-, Ziel- oder Warnungsdatei.",
+                      2);
+    // --check writes no output file, so there is nothing to map.
+    if (options_.map && options_.check) return end_with("--map braucht die Ausgabedateien, die --check nicht schreibt.", 2);
     return {};
   }
 
@@ -382,7 +396,7 @@ class ProgramRun : public GameRun {
     // The findings need one translation in the order of the source; a
     // small source is done before threads would pay.
     pieces_.jobs = options_.jobs != 0 ? options_.jobs : default_jobs();
-    if (!reporting() && !game_ && pieces_.jobs > 1) pieces_source_ = open_source_file(files_.source);
+    if (!reporting() && !traced() && !game_ && pieces_.jobs > 1) pieces_source_ = open_source_file(files_.source);
     if (pieces_source_ && pieces_source_->size() >= 2 * PIECE_SIZE) pieces_.source = pieces_source_.get();
     LateTruncation* emptying = pieces_.source != nullptr ? &emptying_ : nullptr;
     pieces_.before_writing = [this] { emptying_.wait(); };
@@ -421,15 +435,22 @@ class ProgramRun : public GameRun {
     Context c(source_, main, proto, *out_, utf8_);
     c.scanner.choose_encoding(options_.encoding);
     // A collection counts the warnings of every game for its table.
-    c.warnings.on = reporting() || game_;
+    c.warnings.on = reporting() || game_ || !options_.report_file.empty();
+    // --map and --report record where each output line came from; the page
+    // shows the findings, printed or not.
+    Provenance trace;
+    if (traced()) trace_provenance(c, trace, !options_.report_file.empty());
     const auto failed_file = [this]() -> std::string {
       if (source_.bad()) return files_.source;
       if (!options_.check && !main_.stream()) return files_.main;
       if (!options_.check && !proto_.stream()) return files_.proto;
       return {};
     };
-    const int code =
+    int code =
         finish_translation(c, failed_file, pieces_, game_ ? std::function<void()>() : [this] { put_files_in_place(); });
+    if (traced() && !write_report_files(c, trace, files_, options_.map, options_.report_file, console_, utf8_) &&
+        code == 0)
+      code = 1;
     return finish(c, code);
   }
 

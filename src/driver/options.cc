@@ -58,6 +58,14 @@ constexpr OptionRow OPT_TABLE[] = {
      [](Options& o, std::optional<std::string_view>) { return o.strict = true; }},
     {"check", 0, OPTION_FLAG, "", "nur prüfen, keine Übersetzung schreiben; Rückgabewert 0 oder 3",
      [](Options& o, std::optional<std::string_view>) { return o.check = true; }},
+    {"map", 0, OPTION_FLAG, "", "NAME.kmr.map und proto.kmi.map schreiben (Source Maps: von jeder Zeile zurück ins Spiel)",
+     [](Options& o, std::optional<std::string_view>) { return o.map = true; }},
+    {"report", 0, OPTION_VALUE, "DATEI",
+     "HTML-Seite DATEI schreiben: jede Zeile des Spiels neben ihrer Übersetzung, mit den Funden",
+     [](Options& o, std::optional<std::string_view> v) {
+       o.report_file = *v;
+       return !v->empty();
+     }},
     {"encoding", 0, OPTION_VALUE, "KODIERUNG",
      "Quelltext als latin1, dos, utf8 oder auto (Vorgabe) lesen",
      [](Options& o, std::optional<std::string_view> v) {

@@ -20,6 +20,8 @@ struct Options {
   std::string warnings_file; // FILE of --warnings=FILE; empty: standard error
   bool strict = false;       // --strict: as --warnings, exit code 3 if there were warnings
   bool check = false;        // --check: as --strict, in memory, writing no output file
+  bool map = false;          // --map: NAME.kmr.map and proto.kmi.map beside the output files
+  std::string report_file;   // --report=FILE: the review page; empty: none
   SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
   unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: as many as processors, up to 8
   bool each = false;  // --each: every name is a game or a folder of games, each a run of its own

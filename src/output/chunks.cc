@@ -61,7 +61,7 @@ struct Window {
   uint64_t control = 0, blanks = 0, indent = 0;
 };
 
-Window load_window(const char* p) {
+[[gnu::always_inline]] inline Window load_window(const char* p) {
   Window w;
   for (int k = 0; k < 4; ++k) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -141,7 +141,10 @@ struct MaskedRun {
 // with its indentation and prefix, the visible characters since it began,
 // and the last chunk blank at which it may break. A line is wrapped as
 // soon as it grows past 72 characters and has such a blank; a wrap turns
-// that blank into the line end and the next line's indentation.
+// that blank into the line end and the next line's indentation. TRACED
+// notes the source of every line (provenance), a formatter of its own so
+// that the one without pays nothing for it.
+template <bool TRACED>
 struct LineFormatter {
   OutFile& file;
   int base;                   // level + hanging indentation
@@ -150,6 +153,11 @@ struct LineFormatter {
   std::size_t line_indent = 0;  // indentation blanks of the line being filled, up to 252
   bool has_content = false;   // visible characters since the line began
   std::size_t break_pos = 0;  // 1-based position of the last breakable blank, 0 for none
+  // While provenance is recorded: the file's line sources, the chunk marks
+  // and the source of the line being filled.
+  LineOrigins* origins = nullptr;
+  const Provenance* marks = nullptr;
+  SourcePos from{};
 
   std::size_t length() const { return file.size() - line_start; }
   void put(const char* p, std::size_t n) {
@@ -174,6 +182,12 @@ struct LineFormatter {
     if (!has_content) file.set_size(line_start);
     std::memcpy(file.room(4), "\r\n\r\n", 4);
     file.set_size(file.size() + 2 * static_cast<std::size_t>(breaks));
+    if constexpr (TRACED) origins->add(from, breaks);
+  }
+  // A line begun by a control byte stems from the chunk byte after it.
+  void begin_from(std::size_t next) {
+    if constexpr (TRACED) from = marks->at(next);
+    else (void)next;
   }
   // Begins an empty line at the current level.
   void fresh_line() {
@@ -195,6 +209,7 @@ struct LineFormatter {
     std::memmove(b + blank + 2 + indent, b + blank + 1, rest);
     b[blank] = '\r';
     b[blank + 1] = '\n';
+    if constexpr (TRACED) origins->add(from, 1);  // the rest goes on from the same line
     std::memset(b + blank + 2, ' ', indent);
     file.set_size(file.size() + 1 + indent);
     line_start = blank + 2;
@@ -256,8 +271,9 @@ struct LineFormatter {
     line_indent += blanks;
     current += static_cast<int>(n);
   }
-  // Acts on a control byte; false at CHUNK_END.
-  bool control(uint8_t b) {
+  // Acts on a control byte; "next" is the index of the chunk byte after
+  // it. False at CHUNK_END.
+  bool control(uint8_t b, std::size_t next) {
     switch (b) {
       case CHUNK_END:
         return false;
@@ -265,10 +281,12 @@ struct LineFormatter {
         finish_line(1);
         current = base;
         fresh_line();
+        begin_from(next);
         break;
       case CHUNK_PARAGRAPH:
         finish_line(2);
         fresh_line();
+        begin_from(next);
         break;
       case CHUNK_INDENT:
         indent(1);
@@ -283,12 +301,16 @@ struct LineFormatter {
   }
 };
 
-// emit_chunk with the prefix given in two parts, so that the emitters need
-// not join a name and its " = " first.
-void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
-                  std::string_view prefix_end, std::size_t start) {
+template <bool TRACED>
+void format_with(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
+                 std::string_view prefix_end, std::size_t start, std::size_t property) {
   const int base = level + hanging_indent;
-  LineFormatter f{file, base, base};
+  LineFormatter<TRACED> f{file, base, base};
+  if constexpr (TRACED) {
+    f.origins = file.origins();
+    f.marks = c.provenance;
+    f.from = property != 0 ? c.provenance->head_at(property) : c.provenance->at(start);
+  }
   f.line_start = file.size();
   f.line_indent = indent_blanks(level);
   f.put_blanks(f.line_indent);
@@ -323,7 +345,8 @@ void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std:
         f.print(MaskedRun{data + pos + i, k, w.blanks >> i});
         i += k;
         if (i == 64) break;
-        ended = !f.control(static_cast<uint8_t>(data[pos + i++]));
+        ended = !f.control(static_cast<uint8_t>(data[pos + i]), pos + i + 1);
+        ++i;
       }
       pos += i;
       continue;
@@ -333,10 +356,22 @@ void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std:
     const std::size_t q = pos + printable_run(data + pos, end - pos);
     if (q > pos) f.print(PlainRun{data + pos, q - pos});
     pos = q + 1;
-    ended = q == end || !f.control(static_cast<uint8_t>(data[q]));
+    ended = q == end || !f.control(static_cast<uint8_t>(data[q]), q + 1);
   }
   f.finish_line(f.has_content ? 1 : 0);
   if (file.full()) file.flush();
+}
+
+// emit_chunk with the prefix given in two parts, so that the emitters need
+// not join a name and its " = " first. A "property" above 0 is the start of
+// the property chunk that the first line writes the name of: that line
+// stands for the property line.
+void format_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::string_view prefix,
+                  std::string_view prefix_end, std::size_t start, std::size_t property = 0) {
+  if (file.origins() != nullptr && c.provenance != nullptr) [[unlikely]]
+    format_with<true>(c, file, level, hanging_indent, prefix, prefix_end, start, property);
+  else
+    format_with<false>(c, file, level, hanging_indent, prefix, prefix_end, start, property);
 }
 
 }  // namespace
@@ -346,31 +381,50 @@ void emit_chunk(Context& c, OutFile& file, int level, int hanging_indent, std::s
   format_chunk(c, file, level, hanging_indent, prefix, {}, start);
 }
 
+namespace {
+
+// The block form's own lines, "NAME = {" and "}", stand for the property
+// line while provenance is recorded; after them, lines written whole stand
+// for the declaration again.
+struct PropertyLines {
+  Provenance* p;
+  PropertyLines(Context& c, std::size_t start) : p(c.provenance) {
+    if (p != nullptr) [[unlikely]] p->direct = p->head_at(start);
+  }
+  ~PropertyLines() {
+    if (p != nullptr) [[unlikely]] p->direct = p->declaration;
+  }
+};
+
+}  // namespace
+
 void emit_property(Context& c, std::size_t start, std::string_view name) {
   if (start == 0) return;
   if (static_cast<uint8_t>(c.chunks.bytes[start]) == CHUNK_BLOCK) {
+    PropertyLines own(c, start);
     c.main_out.write("    ");
     c.main_out.write(name);
     c.main_out.line(" = {");
     emit_chunk(c, c.main_out, 2, 1, "", start + 1);
     c.main_out.line("    }");
   } else {
-    format_chunk(c, c.main_out, 1, 1, name, " = ", start + 1);
+    format_chunk(c, c.main_out, 1, 1, name, " = ", start + 1, start);
   }
 }
 
 void emit_inline(Context& c, std::size_t start, std::string_view name) {
   if (start == 0) return;
-  format_chunk(c, c.main_out, 1, 1, name, " = ", start);
+  format_chunk(c, c.main_out, 1, 1, name, " = ", start, start);
 }
 
 void emit_answer(Context& c, std::size_t start, std::string_view name) {
   if (start == 0) return;
-  format_chunk(c, c.main_out, 2, 2, name, ": antworte ", start);
+  format_chunk(c, c.main_out, 2, 2, name, ": antworte ", start, start);
 }
 
 void emit_block(Context& c, std::size_t start, std::string_view name) {
   if (start == 0) return;
+  PropertyLines own(c, start);
   c.main_out.write("    ");
   c.main_out.write(name);
   c.main_out.line(" = {");

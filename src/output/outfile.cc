@@ -1,4 +1,5 @@
 #include "output/outfile.h"
+#include "output/provenance.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,7 @@ void OutFile::write_block(std::string_view s) {
     return;
   }
   flush();
+  if (origins_ != nullptr) keep_written(*origins_, s.data(), s.size());
   handed_ += s.size();
   if (os_ == nullptr) throw io_error(errno);
   errno = 0;
@@ -53,6 +55,7 @@ void OutFile::flush_before(std::size_t keep) {
   if (kept_) return;
   // The bytes before "keep" leave the buffer even when the write fails.
   const std::size_t rest = size_ - keep;
+  if (origins_ != nullptr) [[unlikely]] keep_written(*origins_, buf_.get(), keep);
   handed_ += keep;
   const auto drop_written = [&] {
     if (rest > 0) std::memmove(buf_.get(), buf_.get() + keep, rest);

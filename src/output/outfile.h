@@ -14,6 +14,10 @@
 
 namespace quv {
 
+struct LineOrigins;  // output/provenance.h
+void note_direct_line(LineOrigins& o);
+void keep_written(LineOrigins& o, const char* p, std::size_t n);
+
 class OutFile {
  public:
   // "*os" must remain live while this OutFile is in use; nullptr means the
@@ -30,6 +34,7 @@ class OutFile {
     p[0] = '\r';
     p[1] = '\n';
     size_ += 2;
+    if (origins_ != nullptr) [[unlikely]] note_direct_line(*origins_);
     if (full()) flush();
   }
   void line(std::string_view s) {
@@ -76,6 +81,12 @@ class OutFile {
   }
   Bytes take_front(std::size_t n);
 
+  // The source of each line, while provenance is recorded: a line ended by
+  // end_line or line counts as written whole; the line formatter notes
+  // its own lines. Null (the default) records nothing.
+  void trace(LineOrigins* o) { origins_ = o; }
+  LineOrigins* origins() const { return origins_; }
+
  private:
   static constexpr std::size_t OUT_FLUSH_AT = 1 << 16;
   void grow(std::size_t n);
@@ -85,6 +96,7 @@ class OutFile {
   std::size_t size_ = 0, cap_ = 0;
   uint64_t handed_ = 0;  // bytes that left the buffer
   bool kept_ = false;
+  LineOrigins* origins_ = nullptr;
 };
 
 }  // namespace quv

@@ -11,6 +11,7 @@
 
 #include "context.h"
 #include "encoding/utf8.h"
+#include "output/provenance.h"
 #include "util/abort.h"
 #include "util/latin1.h"
 
@@ -780,6 +781,7 @@ bool LineReader::fill() {
   errno = 0;
   in_->read(buf_.data() + end_, static_cast<std::streamsize>(want));
   const std::size_t got = static_cast<std::size_t>(in_->gcount());
+  if (copy_ != nullptr) [[unlikely]] copy_->append(buf_.data() + end_, got);
   end_ += got;
   if (in_->bad()) throw io_error(errno);
   if (got == 0) ended_ = true;
@@ -903,9 +905,11 @@ std::string_view Scanner::decode_physical(std::string_view raw) {
 [[gnu::noinline]] std::string_view Scanner::decode_high(std::string_view raw) {
   // Only the file's first line can begin with a byte order mark; a reader
   // that begins inside the file has no first line.
+  const std::size_t whole = raw.size();
   if (reader_.line_start() == 0) [[unlikely]] raw = skip_byte_order_mark(raw);
   const bool utf8 = encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw));
   if (note_decoding) [[unlikely]] tally_line(raw, utf8);
+  if (source_text != nullptr) [[unlikely]] note_reading(raw, utf8, raw.size() != whole);
   return utf8 ? decode_utf8(raw) : raw;
 }
 
@@ -927,6 +931,20 @@ void Scanner::tally_line(std::string_view raw, bool utf8) {
     if (b >= 0x80 && b <= 0x9F && n++ == 0) at = k;
   }
   if (n != 0) dos_bytes.add({reader_.line_count(), static_cast<uint32_t>(at + 1)}, n);
+}
+
+void Scanner::keep_source(SourceText* s) {
+  source_text = s;
+  reader_.copy_into(s != nullptr ? &s->raw : nullptr);
+}
+
+void Scanner::note_reading(std::string_view raw, bool utf8, bool bom) {
+  SourceText::Reading r{reader_.line_count(), utf8, bom, {}};
+  if (!utf8 && encoding == SourceEncoding::DOS) {
+    r.latin1.assign(raw);
+    for (char& ch : r.latin1) ch = static_cast<char>(convert_char(static_cast<unsigned char>(ch)));
+  }
+  source_text->readings.push_back(std::move(r));
 }
 
 std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {

@@ -16,6 +16,7 @@
 namespace quv {
 
 struct Context;
+struct SourceText;  // output/provenance.h
 
 enum TokenKind : uint8_t {
   TOKEN_NONE = 0,  // an absent token
@@ -115,6 +116,8 @@ class LineReader {
   bool next(std::string_view& line);
   // The number of physical lines delivered so far.
   uint32_t line_count() const { return count_; }
+  // Appends every byte read from now on to "*copy"; null copies nothing.
+  void copy_into(std::string* copy) { copy_ = copy; }
   // Whether the line last delivered holds a byte from 128 up.
   bool high_bytes() const { return high_; }
   // Where the line last delivered starts: its offset in the source.
@@ -148,6 +151,7 @@ class LineReader {
   bool skip_lf_ = false;  // the last line ended in CR: an LF after it belongs to it
   uint32_t count_ = 0;
   bool high_ = false;
+  std::string* copy_ = nullptr;
   Block block_;                      // the masks of buf_[block_at_, block_at_ + 64)
   std::size_t block_at_ = NO_BLOCK;  // NO_BLOCK before the first and after each fill
 };
@@ -190,6 +194,13 @@ class Scanner {
   // The console bytes written before the last main scan began: what follows
   // them are the scan's messages about its line.
   uint64_t console_at_line = 0;
+  // Receives the bytes of the source and how its lines with bytes from 128
+  // up were read, for the review page; null (the default) keeps nothing.
+  // Set before the first scan, with keep_source.
+  SourceText* source_text = nullptr;
+  void keep_source(SourceText* s);
+  // The number of physical lines read so far.
+  uint32_t lines_read() const { return reader_.line_count(); }
 
   // The physical line on which the current logical line starts; 0 for the
   // end-of-file "#end".
@@ -256,6 +267,10 @@ class Scanner {
   std::string_view decode_dos(std::string_view raw);
   // Counts what the findings on the file's encoding need of a line.
   void tally_line(std::string_view raw, bool utf8);
+  // Tells source_text how the physical line just read, which holds bytes
+  // from 128 up, is read: "raw" without a byte order mark ("bom": there
+  // was one).
+  void note_reading(std::string_view raw, bool utf8, bool bom);
 
   // The normalised words of one scan, one after the other.
   struct WordBuffer {

@@ -97,6 +97,7 @@ void dispatch_declaration(Context& c) {
     note_declaration_begun(c);
     if (k->word.front() != '#') note_declaration(c, k->word, token_text(c, 2));
   }
+  if (c.provenance != nullptr) [[unlikely]] c.provenance->begin_declaration(t.pos);
   k->action(c);
 }
 

@@ -456,6 +456,10 @@ std::size_t warning_count(const Warnings& w) {
   return n;
 }
 
+std::string finding_message(const Finding& f) {
+  return (is_note(f.kind) ? "Hinweis: " : "Warnung: ") + message(f);
+}
+
 std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name) {
   // Source order; the notes after every warning, positions unknown last.
   std::vector<const Finding*> order;
@@ -478,8 +482,8 @@ std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_
         line += ':';
       }
     }
-    line += is_note(f->kind) ? " Hinweis: " : " Warnung: ";
-    line += message(*f);
+    line += ' ';
+    line += finding_message(*f);
     lines.push_back(std::move(line));
   }
 

@@ -226,6 +226,9 @@ void finish_warnings(Context& c);
 // The lines to show: the findings in source order, each
 // "FILE:LINE:COLUMN: Warnung: text" (UTF-8), then the summary line.
 std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name);
+// One finding as warning_lines shows it after its place: "Warnung: text"
+// or "Hinweis: text" (UTF-8).
+std::string finding_message(const Finding& f);
 // Findings that count as warnings (the notes do not).
 std::size_t warning_count(const Warnings& w);
 

@@ -17,12 +17,19 @@
 //    starts threads of its own and costs more than a translation line
 //    after line;
 // and it is translated once more read as UTF-8 throughout, broken sequences
-// included.
+// included. Last, it is translated as --map and --report do: recording
+// where each line came from changes no byte of either file, gives each of
+// their lines one source, and the maps and the page are made from it.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string_view>
 
+#include "context.h"
 #include "driver/driver.h"
+#include "report/html_report.h"
+#include "report/source_map.h"
+#include "translation/translation.h"
 
 namespace {
 
@@ -38,6 +45,39 @@ bool lines_end_in_crlf(std::string_view file) {
     if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) return false;
   }
   return file.empty() || file.back() == '\n';
+}
+
+std::size_t line_ends(std::string_view file) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < file.size(); ++i) n += file[i] == '\r' && file[i + 1] == '\n';
+  return n;
+}
+
+// The translation with provenance recorded, the texts kept, and the maps
+// and the page made of it.
+void traced(std::string_view source, const quv::MemoryResult& plain) {
+  std::istringstream in{std::string(source)};
+  std::ostringstream main, proto, console;
+  quv::Context c(in, main, proto, console);
+  c.warnings.on = true;
+  quv::Provenance p;
+  quv::trace_provenance(c, p, true);
+  try {
+    quv::translate(c);
+  } catch (const quv::Abort&) {
+    c.main_out.flush();
+    c.proto_out.flush();
+  }
+  if (main.str() != plain.main || proto.str() != plain.proto) __builtin_trap();
+  if (p.main.lines.size() != line_ends(plain.main) || p.proto.lines.size() != line_ends(plain.proto))
+    __builtin_trap();
+  for (const auto* lines : {&p.main.lines, &p.proto.lines})
+    for (const quv::SourcePos& pos : *lines)
+      if (pos.line > c.scanner.lines_read()) __builtin_trap();
+  const std::string map = quv::source_map(p.main.lines, "spiel.kmr", "spiel.adv");
+  const std::string page = quv::html_report(p, c.warnings, {"spiel.adv", "spiel.kmr", "proto.kmi"},
+                                            c.scanner.lines_read());
+  if (map.empty() || page.find("</html>") == std::string::npos) __builtin_trap();
 }
 
 }  // namespace
@@ -58,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const quv::MemoryResult pieces = quv::translate_in_memory(
       source, "spiel", false, false, read_as_utf8 ? quv::SourceEncoding::UTF8 : quv::SourceEncoding::AUTO, jobs, piece);
   if (!same(read_as_utf8 ? utf8 : plain, pieces)) __builtin_trap();
+  traced(source, plain);
   return 0;
 }
