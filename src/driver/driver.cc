@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "context.h"
 #include "driver/console.h"
@@ -20,6 +21,7 @@
 #include "parallel/parallel.h"
 #include "translation/translation.h"
 #include "util/abort.h"
+#include "warnings/render.h"
 
 namespace quv {
 
@@ -116,15 +118,43 @@ class DiscardBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The findings and the summary: UTF-8 lines into the file named, or on
-// standard error in the console's encoding. False if the file cannot be
-// written (the message is then on the console).
-bool write_findings(const Context& c, const std::string& source_name, const std::string& file,
-                    OutFile& console, bool utf8) {
-  const std::vector<std::string> lines = warning_lines(c.warnings, source_name);
+// Whether the findings on standard error are coloured: as asked, or by
+// default where standard error is a terminal that shows colours and the
+// user has not said NO_COLOR.
+bool colour_on(ColorMode mode) {
+  if (mode != ColorMode::AUTO) return mode == ColorMode::ALWAYS;
+  const char* no_color = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return isatty(STDERR_FILENO) == 1 && (no_color == nullptr || *no_color == '\0') && term != nullptr &&
+         std::string_view(term) != "dumb" && *term != '\0';
+}
+
+// The findings and the summary in the form --warnings-format asks for:
+// UTF-8 into the file named, or on standard error (text and plain in the
+// console's encoding), every line ended by LF. The source is read once
+// more for the excerpts. False if the file cannot be written (the message
+// is then on the console).
+bool write_findings(const Context& c, const std::string& source_name, const Options& options, OutFile& console,
+                    bool utf8) {
+  const std::string& file = options.warnings_file;
+  RenderOptions r;
+  r.format = options.warnings_format;
+  r.file_name = source_name;
+  r.encoding = options.encoding;
+  const bool lines = r.format == FindingsFormat::TEXT || r.format == FindingsFormat::PLAIN;
+  r.cp437 = file.empty() && !utf8;
+  r.color = file.empty() && lines && colour_on(options.color);
+  std::error_code ignored;
+  const std::filesystem::path here = std::filesystem::current_path(ignored);
+  if (!ignored) r.base_uri = "file://" + uri_path(here.string()) + (here.string().ends_with('/') ? "" : "/");
+  // Only a regular file is read again: a pipe has been read out.
+  std::ifstream source;
+  if (r.format != FindingsFormat::PLAIN && std::filesystem::is_regular_file(source_name, ignored))
+    source.open(source_name, std::ios::binary);
+  const std::string text = render_findings(c.warnings, r, source.is_open() ? &source : nullptr);
   if (!file.empty()) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
+    out << text;
     out.flush();
     if (out) return true;
     console_line(console, utf8, "Die Warnungsdatei " + file + " kann nicht geschrieben werden.");
@@ -132,7 +162,7 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
     return false;
   }
   OutFile err(&std::cerr);
-  for (const std::string& line : lines) console_line(err, utf8, line);
+  err.write(lines ? console_text(utf8, text) : text);
   err.flush();
   return true;
 }
@@ -140,7 +170,8 @@ bool write_findings(const Context& c, const std::string& source_name, const std:
 }  // namespace
 
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
-                                 bool warnings, SourceEncoding encoding, unsigned jobs, std::size_t piece_size) {
+                                 bool warnings, SourceEncoding encoding, unsigned jobs, std::size_t piece_size,
+                                 const RenderOptions* findings) {
   std::istringstream in{std::string(source)};
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
@@ -153,7 +184,11 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   InPieces pieces;
   if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size, {}};
   r.exit_code = finish_translation(c, {}, pieces);
-  if (warnings) {
+  if (warnings && findings != nullptr) {
+    std::istringstream again{std::string(source)};
+    r.warnings = render_findings(c.warnings, *findings, &again);
+    r.warning_count = warning_count(c.warnings);
+  } else if (warnings) {
     for (const std::string& line : warning_lines(c.warnings, std::string(base_name) + ".adv"))
       r.warnings.append(line).append("\n");
     r.warning_count = warning_count(c.warnings);
@@ -193,6 +228,7 @@ int run_program(const std::vector<std::string>& args) {
     // main output file that cannot be created and a full text pool with 1;
     // any other I/O error with its error number.
     if (!parsed || !options.name) {
+      if (!options.usage_error.empty()) say(options.usage_error);
       say(MSG_USAGE1);
       say(MSG_USAGE2);
       console.flush();
@@ -204,9 +240,10 @@ int run_program(const std::vector<std::string>& args) {
     // under --strict and --check a warning makes the exit code 3.
     auto finish = [&](Context& c, const FailedFile& failed_file, const InPieces& pieces = {}) {
       c.warnings.on = reporting;
+      for (const WarningKind kind : options.no_warn) c.warnings.off[kind] = true;
       int code = finish_translation(c, failed_file, pieces);
       if (!reporting) return code;
-      if (!write_findings(c, files.source, options.warnings_file, console, utf8)) return 1;
+      if (!write_findings(c, files.source, options, console, utf8)) return 1;
       if (code == 0 && (options.strict || options.check) && warning_count(c.warnings) > 0) code = 3;
       return code;
     };

@@ -10,6 +10,16 @@
 
 namespace quv {
 
+enum class FindingsFormat : uint8_t;  // warnings/render.h
+enum WarningKind : uint8_t;           // warnings/warnings.h
+
+// When the findings on standard error are coloured (--color).
+enum class ColorMode : uint8_t {
+  AUTO,    // on a terminal, unless NO_COLOR is set or TERM is "dumb"
+  ALWAYS,  // on standard error, whatever it is
+  NEVER,
+};
+
 // What the command line asks for. Each option of the table in options.cc
 // sets its own field here; a new option is one table row and one field.
 struct Options {
@@ -20,9 +30,15 @@ struct Options {
   std::string warnings_file; // FILE of --warnings=FILE; empty: standard error
   bool strict = false;       // --strict: as --warnings, exit code 3 if there were warnings
   bool check = false;        // --check: as --strict, in memory, writing no output file
+  FindingsFormat warnings_format{};  // --warnings-format: text (the default), plain, json, sarif
+  std::vector<WarningKind> no_warn;  // --no-warn: kinds neither listed nor counted as warnings
+  ColorMode color = ColorMode::AUTO; // --color: colour the findings on standard error
   SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
   unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: as many as processors, up to 8
   std::optional<std::string> name;  // the game's name as typed, if one was given
+  // Why a value was refused, for the line before the usage lines; empty
+  // where the usage lines say enough.
+  std::string usage_error;
 };
 
 // Reads the arguments (without the program name) into "out". Options come

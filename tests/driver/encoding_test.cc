@@ -65,16 +65,16 @@ TEST(Encoding, ReplacedCharactersAndBytesThatAreNoUtf8AreReported) {
       "string a 'Ein ☺ hier'\n"
       "string b 'Gr\xE4" "ber ü \xE2\x82x'\n";
   const std::string replaced =
-      "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?«\n";
+      "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?« [zeichen-ersetzt]\n";
   // Under AUTO the second line is no UTF-8 line: read as Latin-1, it has
   // nothing to report.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::AUTO).warnings,
-            replaced + "quv: 1 Warnung (Zeichen ersetzt 1)\n");
+            replaced + "quv: 1 Warnung (zeichen-ersetzt 1)\n");
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8).warnings,
             replaced +
-                "spiel.adv:2:13: Warnung: keine UTF-8-Folge: 0xE4, als Latin-1 gelesen\n"
-                "spiel.adv:2:20: Warnung: keine UTF-8-Folge: 0xE2 0x82, als Latin-1 gelesen\n"
-                "quv: 3 Warnungen (Zeichen ersetzt 1, keine UTF-8-Folge 2)\n");
+                "spiel.adv:2:13: Warnung: keine UTF-8-Folge: 0xE4, als Latin-1 gelesen [keine-utf8-folge]\n"
+                "spiel.adv:2:20: Warnung: keine UTF-8-Folge: 0xE2 0x82, als Latin-1 gelesen [keine-utf8-folge]\n"
+                "quv: 3 Warnungen (zeichen-ersetzt 1, keine-utf8-folge 2)\n");
 }
 
 }  // namespace

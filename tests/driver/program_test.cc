@@ -353,7 +353,8 @@ TEST(Translation, DispatchAndSwitches) {
 }
 
 // Reporting: findings follow the console messages, in the console's code
-// page on standard error or in UTF-8 in a file; the files are the same.
+// page on standard error or in UTF-8 in a file, their lines ended by LF
+// (the console's own keep CR LF); the files are the same.
 TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
   put("spiel.adv", "flagge a\r\n  rum flur\r\n");
   ASSERT_EQ(run("spiel"), 0);
@@ -362,16 +363,23 @@ TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
 
   EXPECT_EQ(run("-W spiel"), 0);
   EXPECT_EQ(console_, done +
-                          "spiel.adv:2:3: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
-                          "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
+                          "spiel.adv:2:3: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?) "
+                          "[zeile-uebergangen]\n"
+                          "    2 |   rum flur\n"
+                          "      |   ^~~\n"
+                          "      |   raum\n"
+                          "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(get("spiel.kmr"), plain_kmr);
   EXPECT_EQ(get("proto.kmi"), plain_proto);
 
   EXPECT_EQ(run("--warnings=w.txt spiel"), 0);
   EXPECT_EQ(console_, done);
   EXPECT_EQ(get("w.txt"),
-            "spiel.adv:2:3: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-            "quv: 1 Warnung (Zeile übergangen 1)\n");
+            "spiel.adv:2:3: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "    2 |   rum flur\n"
+            "      |   ^~~\n"
+            "      |   raum\n"
+            "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(run("--warnings= spiel"), 2);
 }
 
@@ -440,7 +448,7 @@ TEST_F(Program, StrictExitsWithThreeOnlyWhenSomethingWasLost) {
   // The example game is clean.
   fs::copy_file(fs::path(QUV_EXAMPLES_DIR) / "schatz.adv", dir_ / "schatz.adv");
   EXPECT_EQ(run("--strict schatz"), 0);
-  EXPECT_NE(console_.find("quv: keine Warnungen\r\n"), std::string::npos);
+  EXPECT_NE(console_.find("quv: keine Warnungen\n"), std::string::npos);
 }
 
 TEST_F(Program, CheckLeavesTheFolderUntouched) {
@@ -454,10 +462,11 @@ TEST_F(Program, CheckLeavesTheFolderUntouched) {
     return s;
   };
   const std::string before = listing();
-  EXPECT_EQ(run("--check spiel"), 3);
+  EXPECT_EQ(run("--check --warnings-format=plain spiel"), 3);
   EXPECT_EQ(console_, MSG_BANNER + "Pr\x81" "fe spiel.adv\r\nFertig.\r\n\r\n"
-                          "spiel.adv:1:1: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
-                          "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
+                          "spiel.adv:1:1: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?) "
+                          "[zeile-uebergangen]\n"
+                          "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(run("--check -o neu spiel"), 3);
   EXPECT_EQ(listing(), before);
   put("sauber.adv", "raum halle\r\n");
@@ -487,10 +496,10 @@ TEST_F(Program, ReportingRunsThatEndOtherwise) {
   fs::remove(dir_ / "spiel.kmr");
   fs::remove(dir_ / "proto.kmi");
 
-  EXPECT_EQ(run("--check --warnings=w.txt spiel"), 3);
+  EXPECT_EQ(run("--check --warnings=w.txt --warnings-format=plain spiel"), 3);
   EXPECT_EQ(get("w.txt"),
-            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-            "quv: 1 Warnung (Zeile übergangen 1)\n");
+            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_FALSE(exists("spiel.kmr"));
   EXPECT_FALSE(exists("proto.kmi"));
 }
