@@ -61,7 +61,7 @@ constexpr OptionRow OPT_TABLE[] = {
      "Meldungen als text (Vorgabe: mit Quelltextzeile), plain, json oder sarif",
      [](Options& o, std::optional<std::string_view> v) { return findings_format_by_name(*v, o.warnings_format); }},
     {"no-warn", 0, OPTION_VALUE, "ART[,ART...]",
-     "diese Arten von Meldungen weder zeigen noch als Warnung zählen",
+     "diese Arten von Meldungen (Liste: man quv) weder zeigen noch als Warnung zählen",
      [](Options& o, std::optional<std::string_view> v) {
        std::string_view list = *v;
        while (true) {

@@ -53,8 +53,9 @@ TEST(WarningFixtures, EachFaultIsReportedWhereItIs) {
       }
       EXPECT_EQ(r.warnings, read_file(expected));
       // The plain form is the GNU lines and the summary, as without a form.
-      if (form.format == FindingsFormat::PLAIN)
+      if (form.format == FindingsFormat::PLAIN) {
         EXPECT_EQ(r.warnings, translate_in_memory(source, name, false, true).warnings);
+      }
     }
   }
   EXPECT_TRUE(any);

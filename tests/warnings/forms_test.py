@@ -6,9 +6,10 @@ every finding of the plain form (file, line, column, kind), in order; and
 the patterns of the shipped problem matcher match every finding line of
 the plain and text forms, with file, line, column, severity, message and
 kind as the json form has them, and no other line (excerpts, second
-places, the summary).
+places, the summary). The tasks.json example of the README, if given,
+holds the shipped matchers as they are.
 
-    forms_test.py FIXTURE_DIR PROBLEM_MATCHER_JSON
+    forms_test.py FIXTURE_DIR PROBLEM_MATCHER_JSON [README]
 """
 import json
 import pathlib
@@ -85,6 +86,11 @@ def main():
                   f"{name}.{form}: the problem matcher reads\n{matched}\ninstead of\n{expected}")
         checked += 1
     check(checked > 0, "no fixture found")
+    if len(sys.argv) > 3:
+        readme = pathlib.Path(sys.argv[3]).read_text(encoding="utf-8")
+        example = re.search(r"```json\n(.*?)```", readme, re.S)
+        check(example is not None and json.loads(example.group(1))["tasks"][0]["problemMatcher"] == matchers,
+              "the README's tasks.json example differs from the shipped problem matcher")
     for f in failures:
         print("FAILED:", f)
     print(f"{0 if failures else checked} passed, {len(failures)} failed")
