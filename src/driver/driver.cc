@@ -151,10 +151,10 @@ bool write_findings(const Context& c, const std::string& source_name, const Opti
   std::ifstream source;
   if (r.format != FindingsFormat::PLAIN && std::filesystem::is_regular_file(source_name, ignored))
     source.open(source_name, std::ios::binary);
-  const std::string text = render_findings(c.warnings, r, source.is_open() ? &source : nullptr);
+  std::istream* again = source.is_open() ? &source : nullptr;
   if (!file.empty()) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
+    render_findings(c.warnings, r, again, [&](std::string_view part) { out << part; });
     out.flush();
     if (out) return true;
     console_line(console, utf8, "Die Warnungsdatei " + file + " kann nicht geschrieben werden.");
@@ -162,7 +162,9 @@ bool write_findings(const Context& c, const std::string& source_name, const Opti
     return false;
   }
   OutFile err(&std::cerr);
-  err.write(lines ? console_text(utf8, text) : text);
+  render_findings(c.warnings, r, again, [&](std::string_view part) {
+    err.write(lines ? console_text(utf8, part) : std::string(part));
+  });
   err.flush();
   return true;
 }

@@ -20,6 +20,8 @@ constexpr uint32_t EXCERPT_AFTER = 100;
 // places beyond them on the same line get none.
 constexpr uint32_t EXCERPT_CELLS = 1 << 16;
 constexpr uint32_t TAB_STOP = 8;
+// The output goes to the sink in parts of about this size.
+constexpr std::size_t SINK_PART = 1 << 16;
 
 // The colours of compilers on a terminal: the place bold, the severity
 // and the marker in its colour, the fix green.
@@ -125,33 +127,29 @@ struct Cell {
   uint32_t columns;  // columns it takes there (three for a "…")
   uint32_t ordinal;  // which character of the line it is, from 1
   uint32_t width;    // columns on the screen
+  uint32_t at;       // where it is shown in LineCells::text
   unsigned char l1;  // its first Latin-1 byte, for the extent of a token
-  std::string shown;  // UTF-8
 };
 
 enum class Reading : uint8_t { LATIN1, DOS, UTF8 };
 
-// The characters of one line whose columns lie in [lo, hi); beyond_end is
-// the column after the line's last character.
+// The characters of one line whose columns lie in [lo, hi), and the text
+// that shows them, UTF-8; beyond_end is the column after the line's last
+// character.
 struct LineCells {
   std::vector<Cell> cells;
+  std::string text;
   uint32_t beyond_end = 1;
 };
-
-// A character that no terminal shows as itself (controls, C1 controls,
-// bytes that are no UTF-8): "<XX>", as compilers show them.
-void shown_as_hex(Cell& cell, unsigned char b) {
-  cell.shown = {'<', HEX_DIGITS[b >> 4], HEX_DIGITS[b & 15], '>'};
-  cell.width = 4;
-}
 
 LineCells decode_cells(std::string_view raw, Reading reading, uint32_t lo, uint32_t hi, bool cp437,
                        const Scanner& dos) {
   LineCells lc;
   uint32_t column = 1, ordinal = 1, display = 0;
   char latin1[8];
+  std::string utf8;
   for (std::size_t i = 0; i < raw.size();) {
-    Cell cell{column, 1, ordinal, 1, 0, {}};
+    Cell cell{column, 1, ordinal, 1, 0, 0};
     std::size_t n = 1;
     char32_t cp = 0;
     bool invalid = false;
@@ -177,32 +175,48 @@ LineCells decode_cells(std::string_view raw, Reading reading, uint32_t lo, uint3
     ++ordinal;
     i += n;
     const bool keep = cell.column >= lo && cell.column < hi && lc.cells.size() < EXCERPT_CELLS;
+    cell.at = static_cast<uint32_t>(lc.text.size());
     if (cp == '\t') {
       cell.width = TAB_STOP - display % TAB_STOP;
-      if (keep) cell.shown.assign(cell.width, ' ');
+      if (keep) lc.text.append(cell.width, ' ');
     } else if (invalid || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-      shown_as_hex(cell, invalid ? b : static_cast<unsigned char>(cp));
+      // A character that no terminal shows as itself (controls, C1
+      // controls, bytes that are no UTF-8): "<XX>", as compilers show them.
+      const unsigned char x = invalid ? b : static_cast<unsigned char>(cp);
+      cell.width = 4;
+      if (keep) lc.text.append({'<', HEX_DIGITS[x >> 4], HEX_DIGITS[x & 15], '>'});
     } else if (keep) {
-      std::string utf8;
+      utf8.clear();
       append_utf8(utf8, cp);
-      cell.shown = for_console(utf8, cp437);
+      lc.text += for_console(utf8, cp437);
     }
     display += cell.width;
-    if (keep) lc.cells.push_back(std::move(cell));
+    if (keep) lc.cells.push_back(cell);
   }
   lc.beyond_end = column;
   return lc;
 }
 
-// What an excerpt shows of one place, and where its token ends.
+// What an excerpt shows of one place, and where its token ends. The text
+// is a part of the shown text of its line, which the excerpts of one line
+// share.
 struct Excerpt {
   bool shown = false;
-  std::string text;                          // the line as shown, UTF-8
-  std::size_t token_from = 0, token_to = 0;  // the bytes of text under the marker
+  uint32_t text = 0;                         // which line's text
+  std::size_t from = 0, to = 0;              // the part of it shown
+  bool cut_before = false, cut_after = false;  // "..." before or after it
+  std::size_t token_from = 0, token_to = 0;  // the part of it under the marker
   uint32_t marker_at = 0;                    // screen columns before the marker
   uint32_t marker_width = 0;                 // 0: no marker (the place has no column)
   uint32_t end_column = 0;                   // the column after the token; 0: unknown
   uint32_t char_column = 0, char_end_column = 0;  // the same in characters of the line
+};
+
+// The excerpts of the findings, two for each (its place and its second
+// place), and the texts of their lines.
+struct Excerpts {
+  std::vector<Excerpt> of;
+  std::vector<std::string> texts;
 };
 
 Excerpt cut_excerpt(const LineCells& lc, uint32_t column, uint32_t length) {
@@ -216,6 +230,7 @@ Excerpt cut_excerpt(const LineCells& lc, uint32_t column, uint32_t length) {
                          [](const Cell& c, uint32_t x) { return c.column + c.columns <= x; }) -
         cells.begin());
   };
+  auto text_at = [&](std::size_t i) -> std::size_t { return i < cells.size() ? cells[i].at : lc.text.size(); };
   const std::size_t first = ending_after(lo);
   std::size_t end = first;
   while (end < cells.size() && cells[end].column < hi) ++end;
@@ -240,40 +255,30 @@ Excerpt cut_excerpt(const LineCells& lc, uint32_t column, uint32_t length) {
     }
   }
   e.shown = true;
-  uint32_t screen = 0;
-  if (first < cells.size() && cells[first].column > 1) {
-    e.text = "...";
-    screen = 3;
-  }
-  for (std::size_t i = first; i < end; ++i) {
-    if (i == from) {
-      e.token_from = e.text.size();
-      e.marker_at = screen;
-      e.char_column = cells[i].ordinal;
-    }
-    if (i >= from && i < to) {
-      e.marker_width += cells[i].width;
-      e.end_column = cells[i].column + cells[i].columns;
-      e.char_end_column = cells[i].ordinal + 1;
-    }
-    e.text += cells[i].shown;
-    screen += cells[i].width;
-    if (i + 1 == to) e.token_to = e.text.size();
-  }
-  if (column != 0 && from == end) {
+  e.from = text_at(first);
+  e.to = text_at(end);
+  e.cut_before = first < cells.size() && cells[first].column > 1;
+  e.cut_after = lc.beyond_end > hi;
+  e.token_from = text_at(from);
+  e.token_to = text_at(to);
+  uint32_t screen = e.cut_before ? 3 : 0;
+  for (std::size_t i = first; i < from; ++i) screen += cells[i].width;
+  e.marker_at = screen;
+  for (std::size_t i = from; i < to; ++i) e.marker_width += cells[i].width;
+  if (from < to) {
+    e.end_column = cells[to - 1].column + cells[to - 1].columns;
+    e.char_column = cells[from].ordinal;
+    e.char_end_column = cells[to - 1].ordinal + 1;
+  } else if (column != 0) {
     // A place after the line's last character: the marker stands behind it.
-    e.marker_at = screen;
     e.marker_width = 1;
-    e.token_from = e.token_to = e.text.size();
   }
-  if (lc.beyond_end > hi) e.text += "...";
   return e;
 }
 
-// The excerpts of the findings in "order": two for each, its place and
-// its second place, read from the source in one pass.
-std::vector<Excerpt> read_excerpts(const std::vector<const Finding*>& order, const Warnings& w,
-                                   const RenderOptions& o, std::istream& source) {
+// The excerpts of the findings in "order", read from the source in one pass.
+Excerpts read_excerpts(const std::vector<const Finding*>& order, const Warnings& w, const RenderOptions& o,
+                       std::istream& source) {
   struct Request {
     uint32_t line, column, length;
     std::size_t slot;
@@ -286,7 +291,8 @@ std::vector<Excerpt> read_excerpts(const std::vector<const Finding*>& order, con
   }
   std::stable_sort(requests.begin(), requests.end(),
                    [](const Request& a, const Request& b) { return a.line < b.line; });
-  std::vector<Excerpt> out(2 * order.size());
+  Excerpts out;
+  out.of.resize(2 * order.size());
   if (requests.empty()) return out;
 
   LineReader reader(&source);
@@ -317,8 +323,13 @@ std::vector<Excerpt> read_excerpts(const std::vector<const Finding*>& order, con
         lo = std::min(lo, at > EXCERPT_BEFORE ? at - EXCERPT_BEFORE : 1);
         hi = std::max(hi, at + EXCERPT_AFTER);
       }
-      const LineCells lc = decode_cells(raw, reading, lo, hi, o.cp437, dos);
-      for (; next < last; ++next) out[requests[next].slot] = cut_excerpt(lc, requests[next].column, requests[next].length);
+      LineCells lc = decode_cells(raw, reading, lo, hi, o.cp437, dos);
+      for (; next < last; ++next) {
+        Excerpt& e = out.of[requests[next].slot];
+        e = cut_excerpt(lc, requests[next].column, requests[next].length);
+        e.text = static_cast<uint32_t>(out.texts.size());
+      }
+      out.texts.push_back(std::move(lc.text));
     }
   } catch (const Abort&) {
     // The excerpts read so far stay; the others are left out.
@@ -345,9 +356,12 @@ std::string replacement(const Finding& f) {
 
 class TextForm {
  public:
-  TextForm(const RenderOptions& o) : o_(o) {}
+  TextForm(const RenderOptions& o, const std::vector<std::string>& texts, const FindingsSink& sink)
+      : o_(o), texts_(texts), sink_(sink) {}
 
-  void finding(const Finding& f, const Excerpt* place, const Excerpt* second) {
+  // The finding's line; in the text form ("second" true) the second place
+  // too; the excerpts where they are given.
+  void finding(const Finding& f, bool second_place, const Excerpt* place, const Excerpt* second) {
     const std::string_view sgr = is_note(f.kind) ? SGR_NOTE : SGR_WARNING;
     if (!o_.color) {
       out += finding_line(f, o_.file_name);
@@ -363,14 +377,15 @@ class TextForm {
     }
     out += '\n';
     if (place != nullptr) excerpt(f.pos.line, *place, sgr, for_console(replacement(f), o_.cp437));
-    if (f.related.line == 0 || second == nullptr) return;
+    if (f.related.line == 0 || !second_place) return;
     paint(location(f.related, o_.file_name), SGR_LOCATION);
     out += ' ';
     paint("Hinweis:", SGR_NOTE);
     out += ' ';
     out += f.related_text;
     out += '\n';
-    excerpt(f.related.line, *second, SGR_NOTE, {});
+    if (second != nullptr) excerpt(f.related.line, *second, SGR_NOTE, {});
+    if (out.size() >= SINK_PART) drain();
   }
 
   void line(std::string_view text) {
@@ -378,35 +393,40 @@ class TextForm {
     out += '\n';
   }
 
-  std::string out;
+  void drain() {
+    if (!out.empty()) sink_(out);
+    out.clear();
+  }
 
  private:
   void paint(std::string_view text, std::string_view sgr) {
-    if (o_.color) out += sgr;
+    const bool colour = o_.color && !sgr.empty();
+    if (colour) out += sgr;
     out += text;
-    if (o_.color) out += SGR_RESET;
+    if (colour) out += SGR_RESET;
   }
 
   // "    7 | rum flur", "      | ^~~", "      | raum": the gutter holds the
   // line number, at least four columns wide.
   void excerpt(uint32_t line, const Excerpt& e, std::string_view sgr, std::string_view fix) {
     if (!e.shown) return;
+    const std::string_view text = texts_[e.text];
     const std::string number = std::to_string(line);
     const std::size_t width = std::max<std::size_t>(number.size(), 4);
     out.append(1 + width - number.size(), ' ').append(number).append(" | ");
-    if (o_.color && e.marker_width != 0) {
-      out.append(e.text, 0, e.token_from);
-      paint(std::string_view(e.text).substr(e.token_from, e.token_to - e.token_from), sgr);
-      out.append(e.text, e.token_to);
-    } else {
-      out += e.text;
-    }
+    if (e.cut_before) out += "...";
+    out.append(text.substr(e.from, e.token_from - e.from));
+    paint(text.substr(e.token_from, e.token_to - e.token_from), e.marker_width != 0 ? sgr : std::string_view());
+    out.append(text.substr(e.token_to, e.to - e.token_to));
+    if (e.cut_after) out += "...";
     out += '\n';
     if (e.marker_width == 0) return;
     const std::string gutter = std::string(1 + width, ' ') + " | ";
     out += gutter;
     out.append(e.marker_at, ' ');
-    paint("^" + std::string(e.marker_width - 1, '~'), sgr);
+    std::string marker(e.marker_width, '~');
+    marker[0] = '^';
+    paint(marker, sgr);
     out += '\n';
     if (fix.empty()) return;
     out += gutter;
@@ -416,13 +436,26 @@ class TextForm {
   }
 
   const RenderOptions& o_;
+  const std::vector<std::string>& texts_;
+  const FindingsSink& sink_;
+  std::string out;
 };
 
 // --- json and sarif ---
 
-// A JSON document, indented by two blanks a level.
+// A JSON document, indented by two blanks a level, handed to the sink in
+// parts.
 class JsonWriter {
  public:
+  explicit JsonWriter(const FindingsSink& sink) : sink_(sink) {}
+  // Hands what was written to the sink once it is a part's size, or at the
+  // end ("all").
+  void drain(bool all = false) {
+    if (out.empty() || (!all && out.size() < SINK_PART)) return;
+    sink_(out);
+    out.clear();
+  }
+
   void open(char bracket) {
     item();
     out += bracket;
@@ -512,6 +545,7 @@ class JsonWriter {
     out += '"';
   }
 
+  const FindingsSink& sink_;
   std::vector<bool> first_;
   bool after_key_ = false;
 };
@@ -537,9 +571,9 @@ void counts_by_kind(JsonWriter& j, const Warnings& w, bool off) {
   j.close('}');
 }
 
-std::string json_form(const Warnings& w, const RenderOptions& o, const std::vector<const Finding*>& order,
-                      const std::vector<Excerpt>& excerpts) {
-  JsonWriter j;
+void json_form(const Warnings& w, const RenderOptions& o, const std::vector<const Finding*>& order,
+               const std::vector<Excerpt>& excerpts, const FindingsSink& sink) {
+  JsonWriter j(sink);
   j.open('{');
   j.field("tool", "quv");
   j.field("version", QUV_VERSION);
@@ -567,6 +601,7 @@ std::string json_form(const Warnings& w, const RenderOptions& o, const std::vect
     }
     j.close(']');
     j.close('}');
+    j.drain();
   }
   j.close(']');
   j.key("summary");
@@ -582,19 +617,19 @@ std::string json_form(const Warnings& w, const RenderOptions& o, const std::vect
   j.close('}');
   j.close('}');
   j.out += '\n';
-  return j.out;
+  j.drain(true);
 }
 
 class SarifForm {
  public:
-  SarifForm(const RenderOptions& o) : o_(o) {
+  SarifForm(const RenderOptions& o, const FindingsSink& sink) : o_(o), j_(sink) {
     // A relative path is given against the base; an absolute one as a
     // "file:" URI of its own.
     absolute_ = !o.file_name.empty() && o.file_name[0] == '/';
     uri_ = absolute_ ? "file://" + uri_path(o.file_name) : uri_path(o.file_name);
   }
 
-  std::string log(const Warnings& w, const std::vector<const Finding*>& order, const std::vector<Excerpt>& excerpts) {
+  void log(const Warnings& w, const std::vector<const Finding*>& order, const std::vector<Excerpt>& excerpts) {
     j_.open('{');
     j_.field("$schema", "https://json.schemastore.org/sarif-2.1.0.json");
     j_.field("version", "2.1.0");
@@ -623,8 +658,10 @@ class SarifForm {
     j_.key("results");
     j_.open('[');
     const Excerpt none;
-    for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i) {
       result(*order[i], excerpts.empty() ? none : excerpts[2 * i], excerpts.empty() ? none : excerpts[2 * i + 1]);
+      j_.drain();
+    }
     j_.close(']');
     j_.key("properties");
     j_.open('{');
@@ -637,7 +674,7 @@ class SarifForm {
     j_.close(']');
     j_.close('}');
     j_.out += '\n';
-    return std::move(j_.out);
+    j_.drain(true);
   }
 
  private:
@@ -808,26 +845,33 @@ std::string uri_path(std::string_view path) {
   return out;
 }
 
-std::string render_findings(const Warnings& w, const RenderOptions& o, std::istream* source) {
+void render_findings(const Warnings& w, const RenderOptions& o, std::istream* source, const FindingsSink& sink) {
   const std::vector<const Finding*> order = findings_in_order(w);
-  std::vector<Excerpt> excerpts;
+  Excerpts excerpts;
   if (o.format != FindingsFormat::PLAIN && source != nullptr) excerpts = read_excerpts(order, w, o, *source);
   switch (o.format) {
     case FindingsFormat::JSON:
-      return json_form(w, o, order, excerpts);
+      return json_form(w, o, order, excerpts.of, sink);
     case FindingsFormat::SARIF:
-      return SarifForm(o).log(w, order, excerpts);
+      return SarifForm(o, sink).log(w, order, excerpts.of);
     case FindingsFormat::TEXT:
     case FindingsFormat::PLAIN:
       break;
   }
-  TextForm t(o);
+  TextForm t(o, excerpts.texts, sink);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const bool excerpt = !excerpts.empty();
-    t.finding(*order[i], excerpt ? &excerpts[2 * i] : nullptr, excerpt ? &excerpts[2 * i + 1] : nullptr);
+    const bool excerpt = !excerpts.of.empty();
+    t.finding(*order[i], o.format == FindingsFormat::TEXT, excerpt ? &excerpts.of[2 * i] : nullptr,
+              excerpt ? &excerpts.of[2 * i + 1] : nullptr);
   }
   for (const std::string& line : summary_lines(w)) t.line(line);
-  return std::move(t.out);
+  t.drain();
+}
+
+std::string render_findings(const Warnings& w, const RenderOptions& o, std::istream* source) {
+  std::string all;
+  render_findings(w, o, source, [&](std::string_view part) { all += part; });
+  return all;
 }
 
 }  // namespace quv

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -50,11 +51,17 @@ struct RenderOptions {
   std::string base_uri;
 };
 
+// Takes the output of render_findings part after part; each part ends at
+// the end of a line.
+using FindingsSink = std::function<void(std::string_view)>;
+
 // The findings and the summary in the form asked for, each line ended by
-// LF, in UTF-8. "source", if not null, stands at the start of the source
-// and is read to its end for the excerpts, the end columns and the fixes;
-// without it (or where a line is not found) they are left out. A read
-// error ends the reading, not the run.
+// LF, in UTF-8, handed to "sink" in parts. "source", if not null, stands
+// at the start of the source and is read to its end for the excerpts, the
+// end columns and the fixes; without it (or where a line is not found)
+// they are left out. A read error ends the reading, not the run.
+void render_findings(const Warnings& w, const RenderOptions& o, std::istream* source, const FindingsSink& sink);
+// The same, as one text.
 std::string render_findings(const Warnings& w, const RenderOptions& o, std::istream* source);
 
 // A relative path as a URI reference: the bytes outside the unreserved

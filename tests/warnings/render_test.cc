@@ -143,6 +143,12 @@ TEST(Forms, WithoutTheSourceTheExcerptsAreLeftOut) {
   EXPECT_EQ(render_findings(w, o, nullptr),
             "spiel.adv:2:3: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
             "quv: 1 Warnung (zeile-uebergangen 1)\n");
+  // A second place is still named, without its excerpt.
+  Warnings second = w;
+  second.findings[0].related = {1, 1};
+  second.findings[0].related_text = "hier";
+  EXPECT_NE(render_findings(second, o, nullptr).find("[zeile-uebergangen]\nspiel.adv:1:1: Hinweis: hier\nquv: "),
+            std::string::npos);
   o.format = FindingsFormat::JSON;
   const std::string json = render_findings(w, o, nullptr);
   EXPECT_NE(json.find("\"end_column\": 6,"), std::string::npos) << json;
