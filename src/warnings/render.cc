@@ -5,7 +5,6 @@
 
 #include "encoding/utf8.h"
 #include "scanner/scanner.h"
-#include "util/abort.h"
 #include "util/latin1.h"
 
 namespace quv {
@@ -276,6 +275,128 @@ Excerpt cut_excerpt(const LineCells& lc, uint32_t column, uint32_t length) {
   return e;
 }
 
+// Whether a line is a UTF-8 line as the reader of --encoding=auto judges
+// it (is_utf8_line), fed one byte from 128 up after the other, so that a
+// line need not be kept whole to be judged.
+class Utf8LineCheck {
+ public:
+  void feed(unsigned char b) {
+    if (b < 0x80) {
+      if (need_ != 0) valid_ = false;
+      need_ = 0;
+      return;
+    }
+    high_ = true;
+    if (need_ != 0) {
+      if (b >= lo_ && b <= hi_) {
+        --need_;
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        return;
+      }
+      valid_ = false;
+      need_ = 0;
+    }
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      if (b == 0xE0) lo_ = 0xA0;
+      if (b == 0xED) hi_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      if (b == 0xF0) lo_ = 0x90;
+      if (b == 0xF4) hi_ = 0x8F;
+    } else {
+      valid_ = false;
+    }
+  }
+  bool utf8_line() const { return high_ && valid_ && need_ == 0; }
+
+ private:
+  bool high_ = false, valid_ = true;
+  int need_ = 0;
+  unsigned char lo_ = 0x80, hi_ = 0xBF;
+};
+
+// The physical lines of the source read once more, split as the line
+// reader splits them (at CR, LF or CR LF; a byte 26 ends the file), each
+// kept only as far as its excerpts need: a line of megabytes costs no more
+// memory than the columns shown of it.
+class SourceLines {
+ public:
+  explicit SourceLines(std::istream& in) : in_(in), buf_(std::size_t{1} << 16) {}
+
+  // Reads the next line, keeping at most "keep" of its bytes in "kept"
+  // ("cut" if it has more) and judging it whole as a UTF-8 line if
+  // "check". False at the end of the file or on a read error.
+  bool next(std::size_t keep, bool check) {
+    kept.clear();
+    cut = false;
+    Utf8LineCheck utf8;
+    bool any = false;
+    for (;;) {
+      if (pos_ == end_ && !fill()) {
+        if (!any) return false;
+        break;
+      }
+      if (skip_lf_) {
+        skip_lf_ = false;
+        if (buf_[pos_] == '\n') {
+          ++pos_;
+          continue;
+        }
+      }
+      std::size_t stop = pos_;
+      while (stop < end_ && buf_[stop] != '\r' && buf_[stop] != '\n' && buf_[stop] != 26) ++stop;
+      const std::string_view part(buf_.data() + pos_, stop - pos_);
+      any = any || !part.empty();
+      if (kept.size() < keep) kept.append(part.substr(0, keep - kept.size()));
+      if (kept.size() + (part.size() - std::min(part.size(), keep)) > keep) cut = true;
+      if (check)
+        for (char ch : part)
+          if (static_cast<unsigned char>(ch) >= 0x80) utf8.feed(static_cast<unsigned char>(ch));
+      pos_ = stop;
+      if (stop == end_) continue;
+      if (buf_[stop] == 26) {
+        ended_ = true;
+        pos_ = end_ = 0;
+        if (!any) return false;
+        break;
+      }
+      skip_lf_ = buf_[stop] == '\r';
+      ++pos_;
+      break;
+    }
+    ++number;
+    utf8_line = check && utf8.utf8_line();
+    return true;
+  }
+
+  uint32_t number = 0;  // of the line last read, from 1
+  std::string kept;
+  bool cut = false;
+  bool utf8_line = false;
+
+ private:
+  bool fill() {
+    if (ended_) return false;
+    in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    if (end_ == 0) ended_ = true;
+    return end_ != 0;
+  }
+
+  std::istream& in_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool ended_ = false;
+  bool skip_lf_ = false;  // the last line ended in CR: an LF after it belongs to it
+};
+
 // The excerpts of the findings in "order", read from the source in one pass.
 Excerpts read_excerpts(const std::vector<const Finding*>& order, const Warnings& w, const RenderOptions& o,
                        std::istream& source) {
@@ -295,44 +416,46 @@ Excerpts read_excerpts(const std::vector<const Finding*>& order, const Warnings&
   out.of.resize(2 * order.size());
   if (requests.empty()) return out;
 
-  LineReader reader(&source);
+  SourceLines lines(source);
   Scanner dos(nullptr);
   dos.encoding = SourceEncoding::DOS;
   SourceEncoding encoding = o.encoding;
   std::size_t next_reading = 0, next = 0;
-  std::string_view raw;
-  try {
-    while (next < requests.size() && reader.next(raw)) {
-      const uint32_t line = reader.line_count();
-      while (next_reading < w.readings.size() && w.readings[next_reading].line < line)
-        encoding = w.readings[next_reading++].encoding;
-      // A byte order mark makes the file UTF-8, as the reader takes it.
-      if (line == 1 && encoding != SourceEncoding::LATIN1 && starts_with_bom(raw)) {
-        raw.remove_prefix(UTF8_BOM.size());
-        if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
-      }
-      if (requests[next].line != line) continue;
-      Reading reading = Reading::LATIN1;
-      if (encoding == SourceEncoding::DOS) reading = Reading::DOS;
-      else if (encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && is_utf8_line(raw)))
-        reading = Reading::UTF8;
-      std::size_t last = next;
-      uint32_t lo = UINT32_MAX, hi = 0;
-      for (; last < requests.size() && requests[last].line == line; ++last) {
-        const uint32_t at = std::max<uint32_t>(requests[last].column, 1);
-        lo = std::min(lo, at > EXCERPT_BEFORE ? at - EXCERPT_BEFORE : 1);
-        hi = std::max(hi, at + EXCERPT_AFTER);
-      }
-      LineCells lc = decode_cells(raw, reading, lo, hi, o.cp437, dos);
-      for (; next < last; ++next) {
-        Excerpt& e = out.of[requests[next].slot];
-        e = cut_excerpt(lc, requests[next].column, requests[next].length);
-        e.text = static_cast<uint32_t>(out.texts.size());
-      }
-      out.texts.push_back(std::move(lc.text));
+  while (next < requests.size()) {
+    const uint32_t line = lines.number + 1;
+    while (next_reading < w.readings.size() && w.readings[next_reading].line < line)
+      encoding = w.readings[next_reading++].encoding;
+    // The columns the excerpts of the line reach; a column is at most four
+    // bytes of the source.
+    std::size_t last = next;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (; last < requests.size() && requests[last].line == line; ++last) {
+      const uint32_t at = std::max<uint32_t>(requests[last].column, 1);
+      lo = std::min(lo, at > EXCERPT_BEFORE ? at - EXCERPT_BEFORE : 1);
+      hi = std::max(hi, at + EXCERPT_AFTER);
     }
-  } catch (const Abort&) {
-    // The excerpts read so far stay; the others are left out.
+    const std::size_t keep = last == next ? (line == 1 ? UTF8_BOM.size() : 0) : 4 * std::size_t{hi} + 8;
+    if (!lines.next(keep, last != next && encoding == SourceEncoding::AUTO)) break;
+    std::string_view raw = lines.kept;
+    // A byte order mark makes the file UTF-8, as the reader takes it.
+    if (line == 1 && encoding != SourceEncoding::LATIN1 && starts_with_bom(raw)) {
+      raw.remove_prefix(UTF8_BOM.size());
+      if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
+    }
+    if (last == next) continue;
+    Reading reading = Reading::LATIN1;
+    if (encoding == SourceEncoding::DOS) reading = Reading::DOS;
+    else if (encoding == SourceEncoding::UTF8 || (encoding == SourceEncoding::AUTO && lines.utf8_line))
+      reading = Reading::UTF8;
+    LineCells lc = decode_cells(raw, reading, lo, hi, o.cp437, dos);
+    // A line cut short goes on beyond every excerpt of it.
+    if (lines.cut) lc.beyond_end = std::max(lc.beyond_end, hi + 1);
+    for (; next < last; ++next) {
+      Excerpt& e = out.of[requests[next].slot];
+      e = cut_excerpt(lc, requests[next].column, requests[next].length);
+      e.text = static_cast<uint32_t>(out.texts.size());
+    }
+    out.texts.push_back(std::move(lc.text));
   }
   return out;
 }
@@ -362,6 +485,7 @@ class TextForm {
   // The finding's line; in the text form ("second" true) the second place
   // too; the excerpts where they are given.
   void finding(const Finding& f, bool second_place, const Excerpt* place, const Excerpt* second) {
+    if (out.size() >= SINK_PART) drain();
     const std::string_view sgr = is_note(f.kind) ? SGR_NOTE : SGR_WARNING;
     if (!o_.color) {
       out += finding_line(f, o_.file_name);
@@ -385,7 +509,6 @@ class TextForm {
     out += f.related_text;
     out += '\n';
     if (second != nullptr) excerpt(f.related.line, *second, SGR_NOTE, {});
-    if (out.size() >= SINK_PART) drain();
   }
 
   void line(std::string_view text) {

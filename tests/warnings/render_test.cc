@@ -91,6 +91,32 @@ TEST(Excerpts, MarkTheTokenWhereTheScreenShowsIt) {
             " 12345 | ende\n       | ^~~~\n");
 }
 
+// The source is read again in lines as the translation read it, and each
+// line is judged as a whole, however little of it an excerpt keeps.
+TEST(Excerpts, TheSourceIsReadAgainAsTheTranslationReadIt) {
+  RenderOptions o;
+  o.file_name = "spiel.adv";
+  auto text_form = [&](const std::string& source) {
+    return translate_in_memory(source, "spiel", false, true, SourceEncoding::AUTO, 1, 128 << 10, &o).warnings;
+  };
+  // A CR LF whose LF begins the next block of the reading is one line end.
+  const std::string block = "!" + std::string(65534, 'x') + "\r\nrum\r\n";
+  EXPECT_NE(text_form(block).find("spiel.adv:2:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) "
+                                  "[zeile-uebergangen]\n    2 | rum\n"),
+            std::string::npos);
+  // A byte 26 ends the file for both.
+  EXPECT_EQ(text_form("rum\r\n\x1A" "rum\r\n").find("    2 |"), std::string::npos);
+  // A byte that is no UTF-8 far behind the place makes the line Latin-1.
+  const std::string latin1 = "raum r ? \xE2\x98\xBA" + std::string(5000, ' ') + "x \xFF\n";
+  const std::string shown = text_form(latin1);
+  EXPECT_NE(shown.find("    1 | raum r ? â<98>º"), std::string::npos) << shown.substr(0, 400);
+  EXPECT_EQ(shown.find("Zeichen U+263A"), std::string::npos);
+  // ... and without it the line is UTF-8 for both.
+  const std::string utf8 = text_form("raum r ? \xE2\x98\xBA" + std::string(5000, ' ') + "x\n");
+  EXPECT_NE(utf8.find("spiel.adv:1:10: Warnung: Zeichen U+263A »☺« ersetzt"), std::string::npos) << utf8.substr(0, 400);
+  EXPECT_NE(utf8.find("    1 | raum r ? ☺" + std::string(97, ' ') + "...\n"), std::string::npos) << utf8.substr(0, 400);
+}
+
 TEST(Excerpts, OnACodePage437ConsoleOnlyWhatItShows) {
   // "ü" and "»" the console shows; "…" and "☺" become "?", one column each.
   EXPECT_EQ(excerpt(one_finding(WARN_BLOCK_NOT_OPEN, {1, 11}), "\xC3\xBC \xE2\x80\xA6 \xE2\x98\xBA \xC2\xBB x\n", true),
