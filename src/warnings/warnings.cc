@@ -243,9 +243,16 @@ void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {
 void note_registered(Context& c, std::string_view name) {
   Warnings& w = c.warnings;
   if (!w.on || name.size() <= NAME_LENGTH) return;
-  auto [at, fresh] = w.long_names.emplace(std::string(name.substr(0, NAME_LENGTH)), std::string(name));
-  if (fresh || at->second == name) return;
-  report(c, WARN_NAMES_MERGED, locate(c, name), name, at->second);
+  const SourcePos pos = locate(c, name);
+  auto [at, fresh] = w.long_names.emplace(std::string(name.substr(0, NAME_LENGTH)),
+                                          Warnings::LongName{std::string(name), pos});
+  if (fresh || at->second.name == name) return;
+  // The second place: where the name it becomes was registered.
+  Finding* f = report(c, WARN_NAMES_MERGED, pos, name, at->second.name);
+  if (f != nullptr && at->second.pos.line != 0) {
+    f->related = at->second.pos;
+    f->related_text = "»" + utf8(at->second.name) + "« steht hier";
+  }
 }
 
 void finish_warnings(Context& c) {

@@ -110,8 +110,13 @@ struct Warnings {
   std::unordered_set<std::string> declared;
   std::vector<Use> uses;
   std::unordered_set<std::string> first_use;
-  // Full names longer than 36 characters by their cut, as registered.
-  std::unordered_map<std::string, std::string> long_names;
+  // Full names longer than 36 characters by their cut, as registered
+  // first, and where.
+  struct LongName {
+    std::string name;
+    SourcePos pos;
+  };
+  std::unordered_map<std::string, LongName> long_names;
 };
 
 inline bool reporting(const Context& c);  // defined in context.h
