@@ -18,6 +18,10 @@ constexpr uint32_t EXCERPT_AFTER = 100;
 // The most characters of one line that are decoded for its excerpts;
 // places beyond them on the same line get none.
 constexpr uint32_t EXCERPT_CELLS = 1 << 16;
+// The most bytes of one line kept for its excerpts: a place further into a
+// line (of megabytes, say) gets no excerpt, so that a line costs at most
+// this much memory.
+constexpr std::size_t EXCERPT_BYTES = std::size_t{1} << 20;
 constexpr uint32_t TAB_STOP = 8;
 // The output goes to the sink in parts of about this size.
 constexpr std::size_t SINK_PART = 1 << 16;
@@ -353,8 +357,9 @@ class SourceLines {
       while (stop < end_ && buf_[stop] != '\r' && buf_[stop] != '\n' && buf_[stop] != 26) ++stop;
       const std::string_view part(buf_.data() + pos_, stop - pos_);
       any = any || !part.empty();
-      if (kept.size() < keep) kept.append(part.substr(0, keep - kept.size()));
-      if (kept.size() + (part.size() - std::min(part.size(), keep)) > keep) cut = true;
+      const std::size_t take = std::min(keep - std::min(keep, kept.size()), part.size());
+      kept.append(part.substr(0, take));
+      cut = cut || take < part.size();
       if (check)
         for (char ch : part)
           if (static_cast<unsigned char>(ch) >= 0x80) utf8.feed(static_cast<unsigned char>(ch));
@@ -434,7 +439,8 @@ Excerpts read_excerpts(const std::vector<const Finding*>& order, const Warnings&
       lo = std::min(lo, at > EXCERPT_BEFORE ? at - EXCERPT_BEFORE : 1);
       hi = std::max(hi, at + EXCERPT_AFTER);
     }
-    const std::size_t keep = last == next ? (line == 1 ? UTF8_BOM.size() : 0) : 4 * std::size_t{hi} + 8;
+    const std::size_t keep =
+        last == next ? (line == 1 ? UTF8_BOM.size() : 0) : std::min(4 * std::size_t{hi} + 8, EXCERPT_BYTES);
     if (!lines.next(keep, last != next && encoding == SourceEncoding::AUTO)) break;
     std::string_view raw = lines.kept;
     // A byte order mark makes the file UTF-8, as the reader takes it.

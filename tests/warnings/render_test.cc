@@ -111,6 +111,13 @@ TEST(Excerpts, TheSourceIsReadAgainAsTheTranslationReadIt) {
   const std::string shown = text_form(latin1);
   EXPECT_NE(shown.find("    1 | raum r ? â<98>º"), std::string::npos) << shown.substr(0, 400);
   EXPECT_EQ(shown.find("Zeichen U+263A"), std::string::npos);
+  // A place beyond the first mebibyte of a line gets no excerpt; one before
+  // it does, with the rest of the line cut.
+  const std::string far = std::string(2 << 20, ' ') + "?\n? x" + std::string(2 << 20, ' ') + "\n";
+  const std::string cut = text_form(far);
+  EXPECT_NE(cut.find("spiel.adv:1:2097153: Warnung: nicht erlaubtes Zeichen 0x3F »?« übergangen [zeichen-uebergangen]\n"
+                     "spiel.adv:2:1:"), std::string::npos) << cut.substr(0, 400);
+  EXPECT_NE(cut.find("    2 | ? x" + std::string(97, ' ') + "...\n      | ^\n"), std::string::npos);
   // ... and without it the line is UTF-8 for both.
   const std::string utf8 = text_form("raum r ? \xE2\x98\xBA" + std::string(5000, ' ') + "x\n");
   EXPECT_NE(utf8.find("spiel.adv:1:10: Warnung: Zeichen U+263A »☺« ersetzt"), std::string::npos) << utf8.substr(0, 400);
