@@ -99,6 +99,30 @@ bool cp437_shows(char32_t cp) {
   return cp < 0x80;
 }
 
+// The columns a terminal gives a character: none for a combining mark
+// (a "ü" saved decomposed is "u" and U+0308) and the zero-width ones, two
+// for the wide characters of East Asian scripts and most emoji, else one.
+uint32_t screen_width(char32_t cp) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range ZERO_WIDTH[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+      {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064},
+      {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+  };
+  static constexpr Range WIDE[] = {
+      {0x1100, 0x115F},  {0x2E80, 0x303E},  {0x3041, 0x33FF},  {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF},  {0xAC00, 0xD7A3},  {0xF900, 0xFAFF},  {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6},  {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+  };
+  for (const Range& r : ZERO_WIDTH)
+    if (cp >= r.first && cp <= r.last) return 0;
+  for (const Range& r : WIDE)
+    if (cp >= r.first && cp <= r.last) return 2;
+  return 1;
+}
+
 // UTF-8 text with every character that a code page 437 console cannot
 // show as "?", one column each.
 std::string for_console(std::string_view utf8, bool cp437) {
@@ -188,10 +212,15 @@ LineCells decode_cells(std::string_view raw, Reading reading, uint32_t lo, uint3
       const unsigned char x = invalid ? b : static_cast<unsigned char>(cp);
       cell.width = 4;
       if (keep) lc.text.append({'<', HEX_DIGITS[x >> 4], HEX_DIGITS[x & 15], '>'});
-    } else if (keep) {
-      utf8.clear();
-      append_utf8(utf8, cp);
-      lc.text += for_console(utf8, cp437);
+    } else {
+      // What the console cannot show is one "?"; the rest as wide as a
+      // terminal draws it.
+      cell.width = cp437 && !cp437_shows(cp) ? 1 : screen_width(cp);
+      if (keep) {
+        utf8.clear();
+        append_utf8(utf8, cp);
+        lc.text += for_console(utf8, cp437);
+      }
     }
     display += cell.width;
     if (keep) lc.cells.push_back(cell);
