@@ -40,7 +40,11 @@ std::string to_cp437(std::string_view utf8) {
 }  // namespace
 
 void console_line(OutFile& console, bool utf8, std::string_view utf8_text) {
-  console.line(utf8 ? std::string(utf8_text) : to_cp437(utf8_text));
+  console.line(console_text(utf8, utf8_text));
+}
+
+std::string console_text(bool utf8, std::string_view utf8_text) {
+  return utf8 ? std::string(utf8_text) : to_cp437(utf8_text);
 }
 
 bool locale_name_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "output/outfile.h"
@@ -9,6 +10,8 @@ namespace quv {
 // Writes one console line given in UTF-8: in UTF-8 when "utf8", else in
 // code page 437.
 void console_line(OutFile& console, bool utf8, std::string_view utf8_text);
+// The same text as console bytes, without a line end of its own.
+std::string console_text(bool utf8, std::string_view utf8_text);
 
 // Whether the name of the locale for character types names the UTF-8 code
 // set ("de_DE.UTF-8", "C.utf8", "de_DE.UTF-8@euro"). That name is the C

@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "context.h"
 #include "driver/collection.h"
@@ -25,6 +26,7 @@
 #include "parallel/parallel.h"
 #include "translation/translation.h"
 #include "util/abort.h"
+#include "warnings/render.h"
 
 namespace quv {
 
@@ -129,18 +131,47 @@ class DiscardBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The findings and the summary: UTF-8 lines into "file", or (null) on
-// standard error in the console's encoding. False if the file cannot be
-// written.
-bool write_findings(const Context& c, const std::string& source_name, std::ostream* file, bool utf8) {
-  const std::vector<std::string> lines = warning_lines(c.warnings, source_name);
+// Whether the findings on standard error are coloured: as asked, or by
+// default where standard error is a terminal that shows colours and the
+// user has not said NO_COLOR.
+bool colour_on(ColorMode mode) {
+  if (mode != ColorMode::AUTO) return mode == ColorMode::ALWAYS;
+  const char* no_color = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return isatty(STDERR_FILENO) == 1 && (no_color == nullptr || *no_color == '\0') && term != nullptr &&
+         std::string_view(term) != "dumb" && *term != '\0';
+}
+
+// The findings and the summary in the form --warnings-format asks for:
+// UTF-8 into "file", or (null) on standard error (text and plain in the
+// console's encoding), every line ended by LF. The source is read once
+// more for the excerpts. False if the file cannot be written.
+bool write_findings(const Context& c, const std::string& source_name, const Options& options, std::ostream* file,
+                    bool utf8) {
+  RenderOptions r;
+  r.format = options.warnings_format;
+  r.file_name = source_name;
+  r.encoding = options.encoding;
+  const bool lines = r.format == FindingsFormat::TEXT || r.format == FindingsFormat::PLAIN;
+  r.cp437 = file == nullptr && !utf8;
+  r.color = file == nullptr && lines && colour_on(options.color);
+  std::error_code ignored;
+  const std::filesystem::path here = std::filesystem::current_path(ignored);
+  if (!ignored) r.base_uri = "file://" + uri_path(here.string()) + (here.string().ends_with('/') ? "" : "/");
+  // Only a regular file is read again: a pipe has been read out.
+  std::ifstream source;
+  if (r.format != FindingsFormat::PLAIN && std::filesystem::is_regular_file(source_name, ignored))
+    source.open(source_name, std::ios::binary);
+  std::istream* again = source.is_open() ? &source : nullptr;
   if (file != nullptr) {
-    for (const std::string& line : lines) *file << line << '\n';
+    render_findings(c.warnings, r, again, [&](std::string_view part) { *file << part; });
     file->flush();
     return !file->fail();
   }
   OutFile err(&std::cerr);
-  for (const std::string& line : lines) console_line(err, utf8, line);
+  render_findings(c.warnings, r, again, [&](std::string_view part) {
+    err.write(lines ? console_text(utf8, part) : std::string(part));
+  });
   err.flush();
   return true;
 }
@@ -436,6 +467,7 @@ class ProgramRun : public GameRun {
     c.scanner.choose_encoding(options_.encoding);
     // A collection counts the warnings of every game for its table.
     c.warnings.on = reporting() || game_ || !options_.report_file.empty();
+    for (const WarningKind kind : options_.no_warn) c.warnings.off[kind] = true;
     // --map and --report record where each output line came from; the page
     // shows the findings, printed or not.
     Provenance trace;
@@ -486,7 +518,7 @@ class ProgramRun : public GameRun {
     const bool to_file = !options_.warnings_file.empty();
     errno = 0;
     int error = 0;
-    if (!write_findings(c, files_.source, to_file ? &findings_.stream() : nullptr, utf8_)) {
+    if (!write_findings(c, files_.source, options_, to_file ? &findings_.stream() : nullptr, utf8_)) {
       error = errno != 0 ? errno : EIO;
     } else if (to_file) {
       error = findings_.commit();
@@ -531,7 +563,8 @@ std::unique_ptr<GameRun> make_game_run(const Options& options, const FileNames& 
 }
 
 MemoryResult translate_in_memory(std::string_view source, std::string_view base_name, bool console_utf8,
-                                 bool warnings, SourceEncoding encoding, unsigned jobs, std::size_t piece_size) {
+                                 bool warnings, SourceEncoding encoding, unsigned jobs, std::size_t piece_size,
+                                 const RenderOptions* findings) {
   std::istringstream in{std::string(source)};
   std::ostringstream main, proto, console;
   Context c(in, main, proto, console, console_utf8);
@@ -544,8 +577,12 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   InPieces pieces;
   if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size, {}};
   r.exit_code = finish_translation(c, {}, pieces);
-  if (warnings) {
-    report_gathered(c);  // also after a translation that ended early
+  if (warnings) report_gathered(c);  // also after a translation that ended early
+  if (warnings && findings != nullptr) {
+    std::istringstream again{std::string(source)};
+    r.warnings = render_findings(c.warnings, *findings, &again);
+    r.warning_count = warning_count(c.warnings);
+  } else if (warnings) {
     for (const std::string& line : warning_lines(c.warnings, std::string(base_name) + ".adv"))
       r.warnings.append(line).append("\n");
     r.warning_count = warning_count(c.warnings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "warnings/render.h"
 #include "warnings/warnings.h"
 
 namespace quv {
@@ -65,6 +66,38 @@ constexpr OptionRow OPT_TABLE[] = {
      [](Options& o, std::optional<std::string_view> v) {
        o.report_file = *v;
        return !v->empty();
+     }},
+    {"warnings-format", 0, OPTION_VALUE, "FORM",
+     "Meldungen als text (Vorgabe: mit Quelltextzeile), plain, json oder sarif",
+     [](Options& o, std::optional<std::string_view> v) {
+       o.accepted = "text, plain, json, sarif";
+       return findings_format_by_name(*v, o.warnings_format);
+     }},
+    {"no-warn", 0, OPTION_VALUE, "ART[,ART...]",
+     "diese Arten von Meldungen (Liste: man quv) weder zeigen noch als Warnung zählen",
+     [](Options& o, std::optional<std::string_view> v) {
+       std::string_view list = *v;
+       while (true) {
+         const std::string_view id = list.substr(0, list.find(','));
+         const WarningKind kind = kind_by_id(id);
+         if (kind == WARN_KIND_COUNT) {
+           o.accepted = "»" + std::string(id) + "« ist keine Art von Meldung; " + std::string(nearest_kind_id(id)) + "?";
+           return false;
+         }
+         o.no_warn.push_back(kind);
+         if (id.size() == list.size()) return true;
+         list.remove_prefix(id.size() + 1);
+       }
+     }},
+    {"color", 0, OPTION_VALUE, "WANN",
+     "Meldungen farbig: auto (Vorgabe: nur am Terminal), always oder never",
+     [](Options& o, std::optional<std::string_view> v) {
+       o.accepted = "auto, always, never";
+       if (*v == "auto") o.color = ColorMode::AUTO;
+       else if (*v == "always") o.color = ColorMode::ALWAYS;
+       else if (*v == "never") o.color = ColorMode::NEVER;
+       else return false;
+       return true;
      }},
     {"encoding", 0, OPTION_VALUE, "KODIERUNG",
      "Quelltext als latin1, dos, utf8 oder auto (Vorgabe) lesen",

@@ -10,6 +10,16 @@
 
 namespace quv {
 
+enum class FindingsFormat : uint8_t;  // warnings/render.h
+enum WarningKind : uint8_t;           // warnings/warnings.h
+
+// When the findings on standard error are coloured (--color).
+enum class ColorMode : uint8_t {
+  AUTO,    // on a terminal, unless NO_COLOR is set or TERM is "dumb"
+  ALWAYS,  // on standard error, whatever it is
+  NEVER,
+};
+
 // What the command line asks for. Each option of the table in options.cc
 // sets its own field here; a new option is one table row and one field.
 struct Options {
@@ -22,6 +32,9 @@ struct Options {
   bool check = false;        // --check: as --strict, in memory, writing no output file
   bool map = false;          // --map: NAME.kmr.map and proto.kmi.map beside the output files
   std::string report_file;   // --report=FILE: the review page; empty: none
+  FindingsFormat warnings_format{};  // --warnings-format: text (the default), plain, json, sarif
+  std::vector<WarningKind> no_warn;  // --no-warn: kinds neither listed nor counted as warnings
+  ColorMode color = ColorMode::AUTO; // --color: colour the findings on standard error
   SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
   unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: as many as processors, up to 8
   bool each = false;  // --each: every name is a game or a folder of games, each a run of its own

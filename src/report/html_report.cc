@@ -205,7 +205,7 @@ std::string html_report(const Provenance& p, const Warnings& w, const ReportName
   std::vector<std::string> messages;
   for (std::size_t k = 0; k < findings.size(); ++k) {
     row_of(findings[k]->pos).findings.push_back(k);
-    messages.push_back(finding_message(*findings[k]));
+    messages.push_back((is_note(findings[k]->kind) ? "Hinweis: " : "Warnung: ") + finding_message(*findings[k]));
   }
 
   std::string out;

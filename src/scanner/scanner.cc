@@ -687,7 +687,7 @@ bool LineScan::join_next_line() {
     const bool at_end = s.read_line(next);
     continued = false;
     if (at_end && in_comment && !in_text) {  // the next scan delivers "#end"
-      report(c, WARN_COMMENT_UNCLOSED, comment_at);
+      if (Finding* f = report(c, WARN_COMMENT_UNCLOSED, comment_at)) f->length = 2;  // "/*"
       return false;
     }
     // A text open at the end of the source takes in "#end" after "#end"

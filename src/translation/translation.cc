@@ -18,8 +18,14 @@ namespace {
 
 using Action = void (*)(Context&);
 
-void set_iso(Context& c) { c.scanner.encoding = c.scanner.iso_encoding; }
-void set_dos(Context& c) { c.scanner.encoding = SourceEncoding::DOS; }
+void set_iso(Context& c) {
+  c.scanner.encoding = c.scanner.iso_encoding;
+  if (reporting(c)) note_reading(c);
+}
+void set_dos(Context& c) {
+  c.scanner.encoding = SourceEncoding::DOS;
+  if (reporting(c)) note_reading(c);
+}
 void set_end(Context& c) { c.end_of_source = true; }
 
 struct Keyword {

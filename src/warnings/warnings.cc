@@ -18,15 +18,18 @@ struct KindText {
   std::string_view summary;  // the kind in the summary line
   std::string_view before;   // the message up to the detail
   std::string_view after;    // the message after the detail
+  // The hint names what the token should have been ("(raum?)"): the fix
+  // that the excerpt shows under the token and that tools may apply.
+  bool hint_replaces = false;
 };
 
 // The messages by kind, UTF-8, in the order of WarningKind; the detail goes
 // between "before" and "after".
 constexpr KindText WARN_KIND_TEXTS[] = {
-    {"zeile-uebergangen", "Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort"},
-    {"deklaration-beendet", "Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet "},
+    {"zeile-uebergangen", "Zeile übergangen", "Zeile übergangen: »", "« ist kein Schlüsselwort", true},
+    {"deklaration-beendet", "Deklaration beendet", "»", "« ist keine Eigenschaft; hier endet ", true},
     {"eigenschaft-ausserhalb", "Eigenschaft außerhalb", "Zeile übergangen: »", "« ist eine Eigenschaft, aber keine Deklaration ist offen"},
-    {"anweisung-als-kommentar", "Anweisung als Kommentar", "Anweisung »", "« unbekannt, als //-Zeile geschrieben"},
+    {"anweisung-als-kommentar", "Anweisung als Kommentar", "Anweisung »", "« unbekannt, als //-Zeile geschrieben", true},
     {"nicht-unterstuetzt", "nicht unterstützt", "»", "« hat keine Entsprechung, geschrieben als nicht_unterstützt_"},
     {"zeichen-uebergangen", "Zeichen übergangen", "nicht erlaubtes Zeichen ", " übergangen"},
     {"zeichen-ersetzt", "Zeichen ersetzt", "Zeichen ", " ersetzt"},
@@ -62,8 +65,6 @@ constexpr std::string_view WARN_USE_TEXTS[] = {
     "Ziel von »gehezu«", "in »objnach«", "in einer Einfügung",
 };
 
-bool is_note(WarningKind k) { return k == WARN_UNDECLARED; }
-
 std::string utf8(std::string_view latin1) { return latin1_to_utf8(latin1); }
 
 // A byte as the source holds it: in hex, and itself when it is visible ASCII.
@@ -76,7 +77,42 @@ std::string byte_shown(std::string_view b) {
   return s;
 }
 
-std::string message(const Finding& f) {
+}  // namespace
+
+bool is_note(WarningKind k) { return k == WARN_UNDECLARED; }
+bool hint_replaces(WarningKind k) { return WARN_KIND_TEXTS[k].hint_replaces; }
+std::string_view kind_words(WarningKind k) { return WARN_KIND_TEXTS[k].summary; }
+
+WarningKind kind_by_id(std::string_view id) {
+  for (int k = 0; k < WARN_KIND_COUNT; ++k)
+    if (WARN_KIND_TEXTS[k].id == id) return static_cast<WarningKind>(k);
+  return WARN_KIND_COUNT;
+}
+
+std::string_view nearest_kind_id(std::string_view id) {
+  std::string_view best = WARN_KIND_TEXTS[0].id;
+  int best_distance = INT32_MAX;
+  for (const KindText& t : WARN_KIND_TEXTS) {
+    const int limit = static_cast<int>(std::max(id.size(), t.id.size()));
+    // A prefix of a name ("nicht") is nearer than its edits tell.
+    const int d = t.id.starts_with(id) && !id.empty() ? 0 : edit_distance(id, t.id, limit);
+    if (d < best_distance) {
+      best = t.id;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+std::string finding_hint(const Finding& f) {
+  if (f.hint.empty()) return {};
+  // These hints are written in UTF-8 by the report point; the rest are
+  // source words.
+  if (f.kind == WARN_BAD_CHARACTER || f.kind == WARN_REPLACED_CHARACTER || f.kind == WARN_UNDECLARED) return f.hint;
+  return utf8(f.hint);
+}
+
+std::string finding_message(const Finding& f) {
   const KindText& t = WARN_KIND_TEXTS[f.kind];
   std::string m(t.before);
   if (f.kind == WARN_BAD_CHARACTER) {
@@ -160,6 +196,8 @@ std::string message(const Finding& f) {
   return m;
 }
 
+namespace {
+
 std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -170,7 +208,7 @@ Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view de
   Warnings& w = c.warnings;
   if (!w.on) return nullptr;
   ++w.counted[kind];
-  if (w.findings.size() >= FINDINGS_LISTED) return nullptr;
+  if (w.off[kind] || w.findings.size() >= FINDINGS_LISTED) return nullptr;
   Finding f{kind, pos, std::string(detail), std::string(hint), {}, {}, {}, 0};
   if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
   return &w.findings.emplace_back(std::move(f));
@@ -272,8 +310,16 @@ void report_dropped_line(Context& c, std::string_view hint, bool property) {
   }
   // A word near no property may still be a mistyped keyword.
   Finding* f;
-  if (ended) f = report(c, WARN_DECLARATION_ENDED, t.pos, t.text, w.ended_hint.empty() ? hint : w.ended_hint);
-  else if (property) f = report(c, WARN_PROPERTY_OUTSIDE, t.pos, t.text);
+  if (ended) {
+    f = report(c, WARN_DECLARATION_ENDED, t.pos, t.text, w.ended_hint.empty() ? hint : w.ended_hint);
+    // The second place: the head of the declaration that the line ended.
+    if (f != nullptr && w.declaration_at.line != 0 && !f->within.empty()) {
+      f->related = w.declaration_at;
+      const std::size_t blank = f->within.find(' ');
+      f->related_text = "hier beginnt " + utf8(f->within.substr(0, blank));
+      if (blank != std::string::npos) f->related_text += " »" + utf8(f->within.substr(blank + 1)) + "«";
+    }
+  } else if (property) f = report(c, WARN_PROPERTY_OUTSIDE, t.pos, t.text);
   else f = report(c, WARN_LINE_DROPPED, t.pos, t.text, hint);
   if (f != nullptr) f->length = static_cast<uint32_t>(t.text.size());
   w.dropped_finding = f != nullptr ? static_cast<std::size_t>(f - w.findings.data()) : SIZE_MAX;
@@ -293,6 +339,7 @@ void note_declaration(Context& c, std::string_view keyword, std::string_view nam
   Warnings& w = c.warnings;
   if (!w.on) return;
   w.declaration.assign(keyword).append(" ").append(name);
+  w.declaration_at = token_pos(c, 1);
   std::fill(std::begin(w.given), std::end(w.given), Warnings::GivenLine{});
   if (!name.empty()) w.declared.emplace(name, Warnings::Declared{token_pos(c, 2), keyword});
 }
@@ -314,9 +361,16 @@ void note_use(Context& c, NameUse use, SourcePos pos, std::string_view name) {
 void note_registered(Context& c, std::string_view name) {
   Warnings& w = c.warnings;
   if (!w.on || name.size() <= NAME_LENGTH) return;
-  auto [at, fresh] = w.long_names.emplace(std::string(name.substr(0, NAME_LENGTH)), std::string(name));
-  if (fresh || at->second == name) return;
-  report(c, WARN_NAMES_MERGED, locate(c, name), name, at->second);
+  const SourcePos pos = locate(c, name);
+  auto [at, fresh] = w.long_names.emplace(std::string(name.substr(0, NAME_LENGTH)),
+                                          Warnings::LongName{std::string(name), pos});
+  if (fresh || at->second.name == name) return;
+  // The second place: where the name it becomes was registered.
+  Finding* f = report(c, WARN_NAMES_MERGED, pos, name, at->second.name);
+  if (f != nullptr && at->second.pos.line != 0) {
+    f->related = at->second.pos;
+    f->related_text = "»" + utf8(at->second.name) + "« steht hier";
+  }
 }
 
 namespace {
@@ -434,7 +488,7 @@ void finish_warnings(Context& c) {
   for (const Warnings::Use& u : w.uses) {
     if (w.declared.count(u.name) != 0 || lookup_kind(c, u.name) != KIND_NONE) continue;
     ++w.counted[WARN_UNDECLARED];
-    if (w.findings.size() < FINDINGS_LISTED) {
+    if (!w.off[WARN_UNDECLARED] && w.findings.size() < FINDINGS_LISTED) {
       Finding& f = w.findings.emplace_back(
           Finding{WARN_UNDECLARED, u.pos, u.name, std::string(WARN_USE_TEXTS[u.use]), {}, {}, {}, 0});
       f.length = static_cast<uint32_t>(u.name.size());
@@ -449,68 +503,93 @@ void finish_warnings(Context& c) {
   w.first_use.clear();
 }
 
+void note_reading(Context& c) {
+  Warnings& w = c.warnings;
+  if (!w.on || w.readings.size() >= FINDINGS_LISTED) return;
+  if (!w.readings.empty() && w.readings.back().encoding == c.scanner.encoding) return;
+  w.readings.push_back({c.scanner.line_number(), c.scanner.encoding});
+}
+
 std::size_t warning_count(const Warnings& w) {
   std::size_t n = 0;
   for (int k = 0; k < WARN_KIND_COUNT; ++k)
-    if (!is_note(static_cast<WarningKind>(k))) n += w.counted[k];
+    if (!is_note(static_cast<WarningKind>(k)) && !w.off[k]) n += w.counted[k];
   return n;
 }
 
-std::string finding_message(const Finding& f) {
-  return (is_note(f.kind) ? "Hinweis: " : "Warnung: ") + message(f);
+std::size_t suppressed_count(const Warnings& w) {
+  std::size_t n = 0;
+  for (int k = 0; k < WARN_KIND_COUNT; ++k)
+    if (w.off[k]) n += w.counted[k];
+  return n;
 }
 
-std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name) {
-  // Source order; the notes after every warning, positions unknown last.
+std::vector<const Finding*> findings_in_order(const Warnings& w) {
   std::vector<const Finding*> order;
+  order.reserve(w.findings.size());
   for (const Finding& f : w.findings) order.push_back(&f);
   auto key = [](const Finding* f) {
     return std::array<uint32_t, 3>{is_note(f->kind) ? 1u : 0u, f->pos.line == 0 ? UINT32_MAX : f->pos.line,
                                    f->pos.column};
   };
   std::stable_sort(order.begin(), order.end(), [&](const Finding* a, const Finding* b) { return key(a) < key(b); });
+  return order;
+}
 
-  std::vector<std::string> lines;
-  for (const Finding* f : order) {
-    std::string line(file_name);
+std::string finding_line(const Finding& f, std::string_view file_name) {
+  std::string line(file_name);
+  line += ':';
+  if (f.pos.line != 0) {
+    line += std::to_string(f.pos.line);
     line += ':';
-    if (f->pos.line != 0) {
-      line += std::to_string(f->pos.line);
+    if (f.pos.column != 0) {
+      line += std::to_string(f.pos.column);
       line += ':';
-      if (f->pos.column != 0) {
-        line += std::to_string(f->pos.column);
-        line += ':';
-      }
     }
-    line += ' ';
-    line += finding_message(*f);
-    lines.push_back(std::move(line));
   }
+  line += is_note(f.kind) ? " Hinweis: " : " Warnung: ";
+  line += finding_message(f);
+  line += " [";
+  line += kind_id(f.kind);
+  line += ']';
+  return line;
+}
 
+std::vector<std::string> summary_lines(const Warnings& w) {
+  std::vector<std::string> lines;
   const std::size_t* per_kind = w.counted;
-  const std::size_t notes = per_kind[WARN_UNDECLARED], warnings = warning_count(w);
+  const std::size_t warnings = warning_count(w), suppressed = suppressed_count(w);
+  const std::size_t notes = w.off[WARN_UNDECLARED] ? 0 : per_kind[WARN_UNDECLARED];
   if (notes + warnings > w.findings.size() + w.folded)
     lines.push_back("quv: nur die ersten " + std::to_string(w.findings.size()) +
                     " Meldungen sind einzeln aufgeführt");
-  std::string summary = "quv: ";
-  if (notes + warnings == 0) {
-    summary += "keine Warnungen";
-  } else {
-    summary += warnings == 0 ? std::string("keine Warnungen") : count_of(warnings, "Warnung", "Warnungen");
-    if (notes != 0) summary += ", " + count_of(notes, "Hinweis", "Hinweise");
-    summary += " (";
+  // The counts by kind, those of the kinds switched off or on.
+  auto by_kind = [&](bool off) {
+    std::string s = " (";
     bool first = true;
     for (int k = 0; k < WARN_KIND_COUNT; ++k) {
-      if (per_kind[k] == 0) continue;
-      if (!first) summary += ", ";
-      summary += WARN_KIND_TEXTS[k].summary;
-      summary += ' ';
-      summary += std::to_string(per_kind[k]);
+      if (per_kind[k] == 0 || w.off[k] != off) continue;
+      if (!first) s += ", ";
+      s += WARN_KIND_TEXTS[k].id;
+      s += ' ';
+      s += std::to_string(per_kind[k]);
       first = false;
     }
-    summary += ")";
-  }
+    return s + ")";
+  };
+  std::string summary = "quv: ";
+  summary += warnings == 0 ? std::string("keine Warnungen") : count_of(warnings, "Warnung", "Warnungen");
+  if (notes != 0) summary += ", " + count_of(notes, "Hinweis", "Hinweise");
+  if (notes + warnings != 0) summary += by_kind(false);
+  if (suppressed != 0) summary += "; unterdrückt " + std::to_string(suppressed) + by_kind(true);
   lines.push_back(std::move(summary));
+  return lines;
+}
+
+std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name) {
+  std::vector<std::string> lines;
+  for (const Finding* f : findings_in_order(w)) lines.push_back(finding_line(*f, file_name));
+  for (std::string& line : summary_lines(w)) lines.push_back(std::move(line));
   return lines;
 }
 

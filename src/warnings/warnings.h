@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "encoding/encoding.h"
 #include "scanner/scanner.h"
 
 namespace quv {
@@ -96,7 +97,19 @@ struct Warnings {
   bool on = false;
   std::vector<Finding> findings;  // at most FINDINGS_LISTED
   std::size_t counted[WARN_KIND_COUNT] = {};  // every finding reported, by kind
+  // Kinds that --no-warn switched off: counted, never listed, no warnings
+  // for --strict.
+  bool off[WARN_KIND_COUNT] = {};
   std::string declaration;  // keyword and name of the declaration being read
+  SourcePos declaration_at;  // where that declaration's head line starts
+  // How the source was read from a line on, after each "#dos", "#iso" and
+  // "#win": the excerpts of the findings read the source again the same
+  // way. At most FINDINGS_LISTED switches are kept.
+  struct Reading {
+    uint32_t line;  // the switch's line; the lines after it are read so
+    SourceEncoding encoding;
+  };
+  std::vector<Reading> readings;
   bool encoding_hinted = false;  // the hint on the source's encoding was given
   // The line that last ended a declaration, with the property word it
   // resembles; the dispatcher reports it if it is no keyword either.
@@ -158,8 +171,13 @@ struct Warnings {
   std::unordered_map<std::string, Declared> declared;
   std::vector<Use> uses;
   std::unordered_set<std::string> first_use;
-  // Full names longer than 36 characters by their cut, as registered.
-  std::unordered_map<std::string, std::string> long_names;
+  // Full names longer than 36 characters by their cut, as registered
+  // first, and where.
+  struct LongName {
+    std::string name;
+    SourcePos pos;
+  };
+  std::unordered_map<std::string, LongName> long_names;
 };
 
 inline bool reporting(const Context& c);  // defined in context.h
@@ -219,18 +237,47 @@ bool begins_like_property(std::string_view line);
 
 // The kind's stable ASCII name ("zeile-uebergangen").
 std::string_view kind_id(WarningKind kind);
+// The kind in German words ("Zeile übergangen"), UTF-8.
+std::string_view kind_words(WarningKind kind);
+// The kind whose name is "id"; WARN_KIND_COUNT for none.
+WarningKind kind_by_id(std::string_view id);
+// The name of the kind nearest to "id" by edits (the first of the nearest).
+std::string_view nearest_kind_id(std::string_view id);
+// Whether findings of the kind are notes ("Hinweis"), not warnings.
+bool is_note(WarningKind kind);
+// Whether the hint of the kind names what the token concerned should have
+// been, so that putting it in place of the token is the fix.
+bool hint_replaces(WarningKind kind);
+
+// The finding's message without place and kind, UTF-8.
+std::string finding_message(const Finding& f);
+// The finding's hint in UTF-8; empty where there is none.
+std::string finding_hint(const Finding& f);
+
+// The switch of the reading that a "#dos", "#iso" or "#win" line made.
+void note_reading(Context& c);
 
 // The notes on undeclared names, once the translation has ended.
 void finish_warnings(Context& c);
 
-// The lines to show: the findings in source order, each
-// "FILE:LINE:COLUMN: Warnung: text" (UTF-8), then the summary line.
+// The findings as listed: in source order, the notes after every warning,
+// those without a position last.
+std::vector<const Finding*> findings_in_order(const Warnings& w);
+// The GNU line of one finding, UTF-8: "FILE:LINE:COLUMN: Warnung: text
+// [kind]" (no column, or no line and column, where the finding has none).
+std::string finding_line(const Finding& f, std::string_view file_name);
+// The lines after the findings: the note that not all are listed, if so,
+// and the summary, UTF-8.
+std::vector<std::string> summary_lines(const Warnings& w);
+
+// The lines to show: the finding lines in source order, then the summary
+// lines (UTF-8).
 std::vector<std::string> warning_lines(const Warnings& w, std::string_view file_name);
-// One finding as warning_lines shows it after its place: "Warnung: text"
-// or "Hinweis: text" (UTF-8).
-std::string finding_message(const Finding& f);
-// Findings that count as warnings (the notes do not).
+// Findings that count as warnings (the notes and the kinds switched off do
+// not).
 std::size_t warning_count(const Warnings& w);
+// Findings of the kinds switched off.
+std::size_t suppressed_count(const Warnings& w);
 
 // Edits (insertion, deletion, replacement, swap of neighbours) from a to
 // b, or limit + 1 when there are more than "limit".

@@ -65,22 +65,22 @@ TEST(Encoding, ReplacedCharactersAndBytesThatAreNoUtf8AreReported) {
       "string a 'Ein ☺ für'\n"
       "string b 'Gr\xE4" "ber ü \xE2\x82x'\n";
   const std::string replaced =
-      "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?«\n";
+      "spiel.adv:1:15: Warnung: Zeichen U+263A »☺« ersetzt; Latin-1 kennt es nicht, geschrieben als »?« [zeichen-ersetzt]\n";
   // Under AUTO the second line is no UTF-8 line: read as Latin-1, its byte
   // 0x82 is a control character, which the one finding on the file counts.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::AUTO).warnings,
             replaced +
                 "spiel.adv:2:22: Warnung: 1 Byte von 0x80 bis 0x9F in 1 Zeile (Zeile 2) ist in Latin-1 "
-                "Steuerzeichen; die Quelle sieht nach Codepage 850 aus: »#dos« an ihren Anfang oder --encoding=dos\n"
-                "quv: 2 Warnungen (Zeichen ersetzt 1, Codepage 850 1)\n");
+                "Steuerzeichen; die Quelle sieht nach Codepage 850 aus: »#dos« an ihren Anfang oder --encoding=dos [codepage-850]\n"
+                "quv: 2 Warnungen (zeichen-ersetzt 1, codepage-850 1)\n");
   // Under --encoding=utf8 the bytes that are no UTF-8 are one finding for
   // the file, with the count and the first places.
   EXPECT_EQ(translate_in_memory(source, "spiel", false, true, SourceEncoding::UTF8).warnings,
             replaced +
                 "spiel.adv:2:13: Warnung: --encoding=utf8, aber 2 Stellen in 1 Zeile (Zeile 2:13) sind keine "
                 "UTF-8-Folge, als Latin-1 gelesen (zuerst 0xE4); die Quelle sieht nach Latin-1 aus: "
-                "--encoding=latin1 oder ohne --encoding\n"
-                "quv: 2 Warnungen (Zeichen ersetzt 1, falsche Kodierung 1)\n");
+                "--encoding=latin1 oder ohne --encoding [falsche-kodierung]\n"
+                "quv: 2 Warnungen (zeichen-ersetzt 1, falsche-kodierung 1)\n");
 }
 
 // A source plainly not in the encoding that --encoding names is one
@@ -96,14 +96,14 @@ TEST(Encoding, ASourceNotInTheChosenEncodingIsOneFinding) {
   } const cases[] = {
       {utf8, SourceEncoding::LATIN1,
        "spiel.adv:1:7: Warnung: --encoding=latin1, aber 3 Zeilen (zuerst Zeile 1, 2, 3) sind UTF-8; die Quelle "
-       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding\n"},
+       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding [falsche-kodierung]\n"},
       {utf8, SourceEncoding::DOS,
        "spiel.adv:1:7: Warnung: --encoding=dos, aber 3 Zeilen (zuerst Zeile 1, 2, 3) sind UTF-8; die Quelle "
-       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding\n"},
+       "sieht nach UTF-8 aus: --encoding=utf8 oder ohne --encoding [falsche-kodierung]\n"},
       {latin1, SourceEncoding::UTF8,
        "spiel.adv:1:7: Warnung: --encoding=utf8, aber 4 Stellen in 3 Zeilen (zuerst Zeile 1:7, 2:8, 3:21) sind "
        "keine UTF-8-Folge, als Latin-1 gelesen (zuerst 0xF6); die Quelle sieht nach Latin-1 aus: "
-       "--encoding=latin1 oder ohne --encoding\n"},
+       "--encoding=latin1 oder ohne --encoding [falsche-kodierung]\n"},
       {utf8, SourceEncoding::UTF8, ""},
       {utf8, SourceEncoding::AUTO, ""},
       {latin1, SourceEncoding::LATIN1, ""},

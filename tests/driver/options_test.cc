@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "warnings/render.h"
+#include "warnings/warnings.h"
 
 namespace quv {
 namespace {
@@ -155,6 +157,50 @@ TEST(Options, Reporting) {
     EXPECT_EQ(o.strict, k.strict);
     EXPECT_EQ(o.check, k.check);
     EXPECT_EQ(o.name, k.name);
+  }
+}
+
+// The forms of the findings: their names, the kinds switched off (an
+// unknown one names the nearest kind), the colour.
+TEST(Options, FindingsForms) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    FindingsFormat format = FindingsFormat::TEXT;
+    std::vector<WarningKind> no_warn = {};
+    ColorMode color = ColorMode::AUTO;
+    std::string error = "";  // a part of the line before the usage lines
+  } const cases[] = {
+      {{"spiel"}, true},
+      {{"--warnings-format=plain", "spiel"}, true, FindingsFormat::PLAIN},
+      {{"--warnings-format", "json", "spiel"}, true, FindingsFormat::JSON},
+      {{"--warnings-format=sarif", "--warnings-format=text", "spiel"}, true, FindingsFormat::TEXT},
+      {{"--warnings-format=xml", "spiel"}, false},
+      {{"--warnings-format=", "spiel"}, false},
+      {{"--no-warn=nicht-unterstuetzt", "spiel"}, true, FindingsFormat::TEXT, {WARN_UNSUPPORTED_NAME}},
+      {{"--no-warn=zeile-uebergangen,nicht-deklariert", "--no-warn", "text-offen", "spiel"}, true,
+       FindingsFormat::TEXT, {WARN_LINE_DROPPED, WARN_UNDECLARED, WARN_TEXT_UNCLOSED}},
+      {{"--no-warn=zeile-ubergangen", "spiel"}, false, FindingsFormat::TEXT, {WARN_LINE_DROPPED}, ColorMode::AUTO,
+       "»zeile-ubergangen« ist keine Art von Meldung; zeile-uebergangen?"},
+      {{"--no-warn=nicht", "spiel"}, false, FindingsFormat::TEXT, {}, ColorMode::AUTO,
+       "»nicht« ist keine Art von Meldung; nicht-unterstuetzt?"},
+      {{"--no-warn=text-offen,", "spiel"}, false, FindingsFormat::TEXT, {WARN_TEXT_UNCLOSED}},
+      {{"--color=always", "spiel"}, true, FindingsFormat::TEXT, {}, ColorMode::ALWAYS},
+      {{"--color=never", "spiel"}, true, FindingsFormat::TEXT, {}, ColorMode::NEVER},
+      {{"--color=auto", "spiel"}, true},
+      {{"--color=ja", "spiel"}, false},
+      {{"--color", "spiel"}, false},  // the value is not optional: "spiel" is refused
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(shown(k.args));
+    Options o;
+    std::string error;
+    ASSERT_EQ(parse_options(k.args, o, &error), k.ok);
+    EXPECT_NE(error.find(k.error), std::string::npos) << error;
+    if (!k.ok) continue;
+    EXPECT_EQ(o.warnings_format, k.format);
+    EXPECT_EQ(o.no_warn, k.no_warn);
+    EXPECT_EQ(o.color, k.color);
   }
 }
 

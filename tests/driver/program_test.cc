@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -400,7 +402,8 @@ TEST(Translation, DispatchAndSwitches) {
 }
 
 // Reporting: findings follow the console messages, in the console's code
-// page on standard error or in UTF-8 in a file; the files are the same.
+// page on standard error or in UTF-8 in a file, their lines ended by LF
+// (the console's own keep CR LF); the files are the same.
 TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
   put("spiel.adv", "flagge a\r\n  rum flur\r\n");
   ASSERT_EQ(run("spiel"), 0);
@@ -409,16 +412,23 @@ TEST_F(Program, WarningsOnStandardErrorOrInAFile) {
 
   EXPECT_EQ(run("-W spiel"), 0);
   EXPECT_EQ(console_, done +
-                          "spiel.adv:2:3: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
-                          "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
+                          "spiel.adv:2:3: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?) "
+                          "[zeile-uebergangen]\n"
+                          "    2 |   rum flur\n"
+                          "      |   ^~~\n"
+                          "      |   raum\n"
+                          "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(get("spiel.kmr"), plain_kmr);
   EXPECT_EQ(get("proto.kmi"), plain_proto);
 
   EXPECT_EQ(run("--warnings=w.txt spiel"), 0);
   EXPECT_EQ(console_, done);
   EXPECT_EQ(get("w.txt"),
-            "spiel.adv:2:3: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-            "quv: 1 Warnung (Zeile übergangen 1)\n");
+            "spiel.adv:2:3: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "    2 |   rum flur\n"
+            "      |   ^~~\n"
+            "      |   raum\n"
+            "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(run("--warnings= spiel"), 2);
 }
 
@@ -487,7 +497,7 @@ TEST_F(Program, StrictExitsWithThreeOnlyWhenSomethingWasLost) {
   // The example game is clean.
   fs::copy_file(fs::path(QUV_EXAMPLES_DIR) / "schatz.adv", dir_ / "schatz.adv");
   EXPECT_EQ(run("--strict schatz"), 0);
-  EXPECT_NE(console_.find("quv: keine Warnungen\r\n"), std::string::npos);
+  EXPECT_NE(console_.find("quv: keine Warnungen\n"), std::string::npos);
 }
 
 TEST_F(Program, CheckLeavesTheFolderUntouched) {
@@ -501,10 +511,11 @@ TEST_F(Program, CheckLeavesTheFolderUntouched) {
     return s;
   };
   const std::string before = listing();
-  EXPECT_EQ(run("--check spiel"), 3);
+  EXPECT_EQ(run("--check --warnings-format=plain spiel"), 3);
   EXPECT_EQ(console_, MSG_BANNER + "Pr\x81" "fe spiel.adv\r\nFertig.\r\n\r\n"
-                          "spiel.adv:1:1: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?)\r\n"
-                          "quv: 1 Warnung (Zeile \x81" "bergangen 1)\r\n");
+                          "spiel.adv:1:1: Warnung: Zeile \x81" "bergangen: \xAFrum\xAE ist kein Schl\x81sselwort (raum?) "
+                          "[zeile-uebergangen]\n"
+                          "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(run("--check -o neu spiel"), 3);
   EXPECT_EQ(listing(), before);
   put("sauber.adv", "raum halle\r\n");
@@ -527,12 +538,99 @@ TEST_F(Program, ReportingRunsThatEndOtherwise) {
   put("spiel.adv", "rum flur\r\nflagge a\r\n");
   fs::remove(dir_ / "offen.kmr");
   fs::remove(dir_ / "proto.kmi");
-  EXPECT_EQ(run("--check --warnings=w.txt spiel"), 3);
+
+  EXPECT_EQ(run("--check --warnings=w.txt --warnings-format=plain spiel"), 3);
   EXPECT_EQ(get("w.txt"),
-            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-            "quv: 1 Warnung (Zeile übergangen 1)\n");
+            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_FALSE(exists("spiel.kmr"));
   EXPECT_FALSE(exists("proto.kmi"));
+}
+
+// --no-warn: a kind accepted by the author is neither listed nor a reason
+// for exit code 3; the summary still counts it. An unknown kind is a usage
+// error that names the nearest one.
+TEST_F(Program, NoWarnHidesAKind) {
+  put("spiel.adv", "aktion a\r\nausf\r\nsei x pktbasis\r\nsei y invgew\r\nendeausf\r\n");
+  EXPECT_EQ(run("--strict --warnings-format=plain spiel"), 3);
+  EXPECT_NE(console_.find("[nicht-unterstuetzt]"), std::string::npos) << console_;
+  EXPECT_EQ(run("--strict --no-warn=nicht-unterstuetzt spiel"), 0);
+  EXPECT_TRUE(console_.ends_with("Fertig.\r\n\r\nquv: keine Warnungen; unterdr\x81" "ckt 2 (nicht-unterstuetzt 2)\n"))
+      << console_;
+  // Another kind still counts, and the json form says what was suppressed.
+  put("spiel.adv", "rum flur\r\naktion a\r\nausf\r\nsei x pktbasis\r\nendeausf\r\n");
+  EXPECT_EQ(run("--check --no-warn=nicht-unterstuetzt,text-offen --warnings-format=json spiel"), 3);
+  EXPECT_NE(console_.find("\"kind\": \"zeile-uebergangen\""), std::string::npos) << console_;
+  EXPECT_EQ(console_.find("\"kind\": \"nicht-unterstuetzt\""), std::string::npos) << console_;
+  EXPECT_NE(console_.find("\"suppressed_kinds\": {\n      \"nicht-unterstuetzt\": 1\n    }"), std::string::npos)
+      << console_;
+  // JSON is UTF-8 whatever the console's code page.
+  EXPECT_NE(console_.find("\"message\": \"Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\""),
+            std::string::npos) << console_;
+  EXPECT_EQ(run("--strict --no-warn=nicht-unterstuezt spiel"), 2);
+  EXPECT_EQ(console_, "quv: ung\x81ltiges Argument \xAFnicht-unterstuezt\xAE f\x81r \xAF--no-warn\xAE "
+                      "(\xAFnicht-unterstuezt\xAE ist keine Art von Meldung; nicht-unterstuetzt?)\r\n" + USAGE);
+}
+
+// Runs quv with "args" on a pseudo-terminal, with "env" (NAME=VALUE ...)
+// for the environment; returns what the terminal received.
+std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(QUV_BINARY)}, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(QUV_BINARY, argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string out;
+  if (pid < 0) return out;
+  char buf[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has ended
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+// Colour where standard error is a terminal that shows it, or where asked
+// for; never in a pipe or a file unless asked, never in the file of
+// --warnings=FILE.
+TEST_F(Program, ColourOnATerminalOnly) {
+  put("spiel.adv", "rum flur\r\n");
+  const std::string warning = "\x1b[01;35mWarnung:\x1b[m";
+  EXPECT_EQ(run("-W spiel"), 0);
+  EXPECT_EQ(console_.find('\x1b'), std::string::npos) << console_;
+  EXPECT_EQ(run("-W --color=always spiel"), 0);
+  EXPECT_NE(console_.find(warning), std::string::npos) << console_;
+  EXPECT_NE(console_.find("\x1b[01mspiel.adv:1:1:\x1b[m"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("\x1b[32mraum\x1b[m"), std::string::npos) << console_;
+  EXPECT_EQ(run("--color=always --warnings=w.txt spiel"), 0);
+  EXPECT_EQ(get("w.txt").find('\x1b'), std::string::npos);
+  EXPECT_EQ(run("--color=always --warnings-format=json spiel"), 0);
+  EXPECT_EQ(console_.find('\x1b'), std::string::npos) << console_;
+
+  const std::vector<std::string> term = {"TERM=xterm", "LC_ALL=C"};
+  EXPECT_NE(run_on_terminal(dir_, {"-W", "spiel"}, term).find(warning), std::string::npos);
+  EXPECT_EQ(run_on_terminal(dir_, {"-W", "--color=never", "spiel"}, term).find('\x1b'), std::string::npos);
+  EXPECT_EQ(run_on_terminal(dir_, {"-W", "spiel"}, {"TERM=xterm", "NO_COLOR=1"}).find('\x1b'), std::string::npos);
+  EXPECT_EQ(run_on_terminal(dir_, {"-W", "spiel"}, {"TERM=dumb"}).find('\x1b'), std::string::npos);
+  EXPECT_EQ(run_on_terminal(dir_, {"-W", "spiel"}, {}).find('\x1b'), std::string::npos);
+  // A findings file next to a terminal: still no colour in it.
+  run_on_terminal(dir_, {"--warnings=w.txt", "spiel"}, term);
+  EXPECT_EQ(get("w.txt").find('\x1b'), std::string::npos);
+  EXPECT_NE(get("w.txt").find("[zeile-uebergangen]"), std::string::npos);
 }
 
 TEST(Translation, EndsOfOddSources) {
@@ -760,8 +858,9 @@ TEST_F(Program, AFindingsFileThatCannotBeMadeChangesNothing) {
   }
   EXPECT_EQ(run("-o neu/y --warnings=neu/y/befund.txt spiel"), 0);
   EXPECT_EQ(get("neu/y/befund.txt"),
-            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-            "quv: 1 Warnung (Zeile übergangen 1)\n");
+            "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "    1 | rum flur\n      | ^~~\n      | raum\n"
+            "quv: 1 Warnung (zeile-uebergangen 1)\n");
   EXPECT_EQ(get("neu/y/proto.kmi"), "Variable a;\r\n");
   // A findings file that is made but cannot take the findings: the reason.
   if (fs::exists("/dev/full")) {
@@ -828,10 +927,10 @@ TEST_F(Program, EachGameOfACollectionIntoItsOwnFolder) {
   EXPECT_EQ(run("--each --strict -o neu alt vier 2>/dev/null"), 3);
   // The findings of every game in one file, in the order of the games.
   EXPECT_EQ(run("--each --check --warnings=w.txt alt"), 3);
-  EXPECT_EQ(get("w.txt"), "alt/Drei.Adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
-                          "quv: alt/Drei.Adv: keine Warnungen, 1 Hinweis (nicht deklariert 1)\n"
-                          "alt/ZWEI.ADV:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-                          "quv: alt/ZWEI.ADV: 1 Warnung (Zeile übergangen 1)\n"
+  EXPECT_EQ(get("w.txt"), "alt/Drei.Adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«) [nicht-deklariert]\n"
+                          "quv: alt/Drei.Adv: keine Warnungen, 1 Hinweis (nicht-deklariert 1)\n"
+                          "alt/ZWEI.ADV:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+                          "quv: alt/ZWEI.ADV: 1 Warnung (zeile-uebergangen 1)\n"
                           "quv: alt/hoehle.adv: keine Warnungen\n");
   // One by one: the same files.
   for (std::string game : {"alt/Drei.Adv", "alt/ZWEI.ADV", "alt/hoehle.adv", "VIER.ADV"}) {

@@ -17,9 +17,12 @@
 //    starts threads of its own and costs more than a translation line
 //    after line;
 // and it is translated once more read as UTF-8 throughout, broken sequences
-// included. Last, it is translated as --map and --report do: recording
-// where each line came from changes no byte of either file, gives each of
-// their lines one source, and the maps and the page are made from it.
+// included, its findings in the text form with the excerpts of the source
+// (or, by the first byte, json or sarif): an excerpt line holds no control
+// byte and no line end of the source. Last, it is translated as --map and
+// --report do: recording where each line came from changes no byte of
+// either file, gives each of their lines one source, and the maps and the
+// page are made from it.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -30,6 +33,7 @@
 #include "report/html_report.h"
 #include "report/source_map.h"
 #include "translation/translation.h"
+#include "warnings/render.h"
 
 namespace {
 
@@ -80,6 +84,18 @@ void traced(std::string_view source, const quv::MemoryResult& plain) {
   if (map.empty() || page.find("</html>") == std::string::npos) __builtin_trap();
 }
 
+// The excerpt lines of the text form (those that start with a blank) show
+// every control byte of the source as its hex: nothing reaches a terminal.
+bool excerpts_are_clean(std::string_view text) {
+  bool excerpt = false, line_start = true;
+  for (char ch : text) {
+    if (line_start) excerpt = ch == ' ';
+    line_start = ch == '\n';
+    if (excerpt && !line_start && static_cast<unsigned char>(ch) < 0x20) return false;
+  }
+  return text.empty() || text.back() == '\n';
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,8 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!same(plain, again)) __builtin_trap();
   if (!same(plain, reported) || reported.warnings.empty()) __builtin_trap();
   if (!lines_end_in_crlf(plain.main) || !lines_end_in_crlf(plain.proto)) __builtin_trap();
-  const quv::MemoryResult utf8 = quv::translate_in_memory(source, "spiel", false, true, quv::SourceEncoding::UTF8);
   const unsigned first = size > 0 ? data[0] : 0;
+  quv::RenderOptions findings;
+  findings.file_name = "spiel.adv";
+  findings.encoding = quv::SourceEncoding::UTF8;
+  findings.cp437 = (first & 32) != 0;
+  findings.format = (first & 16) == 0 ? quv::FindingsFormat::TEXT
+                    : (first & 32) != 0 ? quv::FindingsFormat::SARIF : quv::FindingsFormat::JSON;
+  const quv::MemoryResult utf8 = quv::translate_in_memory(source, "spiel", false, true, quv::SourceEncoding::UTF8, 1,
+                                                          std::size_t{128} << 10, &findings);
+  if (findings.format == quv::FindingsFormat::TEXT && !excerpts_are_clean(utf8.warnings)) __builtin_trap();
   const unsigned jobs = 2 + (first & 1);
   const std::size_t piece = (first & 6) == 0 ? 1 : 2 + first;
   const bool read_as_utf8 = (first & 8) != 0;

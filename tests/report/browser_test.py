@@ -154,7 +154,8 @@ def check_game(quv, chromium, game, work):
     os.makedirs(folder)
     shutil.copy(game, folder)
     env = dict(os.environ, LC_ALL="C")
-    subprocess.run([quv, "--warnings=" + name + ".txt", "--report=" + name + ".html", name], cwd=folder,
+    subprocess.run([quv, "--warnings=" + name + ".txt", "--warnings-format=plain", "--report=" + name + ".html", name],
+                   cwd=folder,
                    env=env, check=True, stdout=subprocess.DEVNULL, timeout=60)
     page = "file://" + os.path.join(folder, name + ".html")
     profile = tempfile.mkdtemp(dir=work)
@@ -197,7 +198,9 @@ def check_game(quv, chromium, game, work):
     findings = 0
     with open(os.path.join(folder, name + ".txt"), encoding="utf-8") as f:
         for line in f.read().splitlines():
-            m = re.fullmatch(re.escape(name) + r"\.adv:(?:(\d+):(?:\d+:)?)? ((?:Warnung|Hinweis): .*)", line)
+            # The kind in brackets ends the line, not the message on the page.
+            m = re.fullmatch(re.escape(name) + r"\.adv:(?:(\d+):(?:\d+:)?)? ((?:Warnung|Hinweis): .*?)(?: \[[a-z0-9-]+\])?",
+                             line)
             if not m:
                 continue  # the summary
             findings += 1

@@ -24,152 +24,152 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
     std::string_view what, source, expected;
   } cases[] = {
       {"a top-level word that is no keyword, with a hint", "integer a\n\n   rum flur\nintegr zaehler 3\n",
-       "spiel.adv:3:4: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"
-       "spiel.adv:4:1: Warnung: Zeile übergangen: »integr« ist kein Schlüsselwort (integer?)\n"},
+       "spiel.adv:3:4: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+       "spiel.adv:4:1: Warnung: Zeile übergangen: »integr« ist kein Schlüsselwort (integer?) [zeile-uebergangen]\n"},
       {"a line that starts with no word, and a word near no keyword", "( x )\nhallo\n",
-       "spiel.adv:1:1: Warnung: Zeile übergangen: »(« ist kein Schlüsselwort\n"
-       "spiel.adv:2:1: Warnung: Zeile übergangen: »hallo« ist kein Schlüsselwort\n"},
+       "spiel.adv:1:1: Warnung: Zeile übergangen: »(« ist kein Schlüsselwort [zeile-uebergangen]\n"
+       "spiel.adv:2:1: Warnung: Zeile übergangen: »hallo« ist kein Schlüsselwort [zeile-uebergangen]\n"},
       {"the parts of a line after a semicolon keep their columns", "flagge a ; rum b\n",
-       "spiel.adv:1:12: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?)\n"},
+       "spiel.adv:1:12: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"},
       {"a statement written as a comment line, and the ende it leaves without block",
        "aktion a\nausf\nwen ( x ) dann\ntext 'a'\nende\nendeausf\n",
-       "spiel.adv:3:1: Warnung: Anweisung »wen« unbekannt, als //-Zeile geschrieben (wenn?)\n"
-       "spiel.adv:5:1: Warnung: »ende« ohne offenen Block\n"},
+       "spiel.adv:3:1: Warnung: Anweisung »wen« unbekannt, als //-Zeile geschrieben (wenn?) [anweisung-als-kommentar]\n"
+       "spiel.adv:5:1: Warnung: »ende« ohne offenen Block [block-nicht-offen]\n"},
       {"blocks that are open are closed without a word", 
        "aktion a\nausf\nwenn ( x ) dann\nsolange ( y )\nwiederhole\nbis ( z )\nende\nsonst\nende\n"
        "jenach x\n( 1 ) text 'a'\nende\nschleife o\nende\nendeausf\n",
        ""},
       {"sonst and bis with no open block", "aktion a\nausf\n  sonst\nbis ( x )\nendeausf\n",
-       "spiel.adv:3:3: Warnung: »sonst« ohne offenen Block\n"
-       "spiel.adv:4:1: Warnung: »bis« ohne offenen Block\n"},
+       "spiel.adv:3:3: Warnung: »sonst« ohne offenen Block [block-nicht-offen]\n"
+       "spiel.adv:4:1: Warnung: »bis« ohne offenen Block [block-nicht-offen]\n"},
       {"action code never ended: located at the line that opened it", "raum x\nobj a\nvorausf\ntext 'x'\n",
-       "spiel.adv:3:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+       "spiel.adv:3:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle [aktionscode-offen]\n"},
       {"a routine whose code never begins", "flagge x\naktion a\n\n",
-       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle [aktionscode-offen]\n"},
       {"an answer without its text", "antwort ja\nbesch 'Ja.'\nantwort nein\n\nantwort vielleicht\n",
-       "spiel.adv:3:9: Warnung: Antwort »nein« ohne »besch«-Zeile wird übergangen\n"
-       "spiel.adv:5:9: Warnung: Antwort »vielleicht« ohne »besch«-Zeile wird übergangen\n"},
+       "spiel.adv:3:9: Warnung: Antwort »nein« ohne »besch«-Zeile wird übergangen [antwort-uebergangen]\n"
+       "spiel.adv:5:9: Warnung: Antwort »vielleicht« ohne »besch«-Zeile wird übergangen [antwort-uebergangen]\n"},
       {"a guard whose message line would be the end of the source", "aktion a\nausf\nbed ( x )\n",
-       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"},
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle [aktionscode-offen]\n"},
       {"names without counterpart",
        "aktion a\nausf\nsei x pktbasis\ntext 3 invgew\nendeausf\n",
-       "spiel.adv:3:7: Warnung: »pktbasis« hat keine Entsprechung, geschrieben als nicht_unterstützt_pktbasis\n"
-       "spiel.adv:4:8: Warnung: »invgew« hat keine Entsprechung, geschrieben als nicht_unterstützt_invgew\n"},
+       "spiel.adv:3:7: Warnung: »pktbasis« hat keine Entsprechung, geschrieben als nicht_unterstützt_pktbasis [nicht-unterstuetzt]\n"
+       "spiel.adv:4:8: Warnung: »invgew« hat keine Entsprechung, geschrieben als nicht_unterstützt_invgew [nicht-unterstuetzt]\n"},
       {"an insertion without its bracket; a doubled bracket is none",
        "aktion a\nausf\ntext 'ein [[ und [der tisch'\ntext 'x [der[ y'\nendeausf\n",
-       "spiel.adv:3:6: Warnung: Einfügung »[der tisch« ohne »]«\n"
-       "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]«\n"
-       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen\n"
-       "spiel.adv:3:6: Hinweis: »tisch« wird nirgends deklariert (in einer Einfügung)\n"},
+       "spiel.adv:3:6: Warnung: Einfügung »[der tisch« ohne »]« [einfuegung-offen]\n"
+       "spiel.adv:4:6: Warnung: Einfügung »[der[« ohne »]« [einfuegung-offen]\n"
+       "spiel.adv:4:6: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen [zeichen-uebergangen]\n"
+       "spiel.adv:3:6: Hinweis: »tisch« wird nirgends deklariert (in einer Einfügung) [nicht-deklariert]\n"},
       {"two class names that agree in their first 36 characters",
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_eins\n"
        "raumklasse abcdefghij_abcdefghij_abcdefghij_abcdef_zwei\n",
        "spiel.adv:3:12: Warnung: »abcdefghij_abcdefghij_abcdefghij_abcdef_zwei« und "
        "»abcdefghij_abcdefghij_abcdefghij_abcdef_eins« stimmen in den ersten 36 Zeichen überein und werden "
-       "ein Name\n"},
+       "ein Name [namen-vereint]\n"},
       {"names used but never declared: one note each, at the first use, after the warnings",
        "aktion a\nausf\ngehezu flur\nausf hilfe\nobjnach ball in kiste\ngehezu flur\nrum x\n"
        "gehezu nirgendwo\nobjnach ich in raum . mutterobj\nlokal raumvar r\ngehezu r\nendeausf\nobj kiste ( ding )\nobj ding ( deko )\n",
        "spiel.adv:7:1: Warnung: »rum« beginnt eine Deklaration, aber der Aktionscode aus Zeile 2 ist noch offen; "
-       "als //-Zeile geschrieben (raum?)\n"
-       "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«)\n"
-       "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine)\n"
-       "spiel.adv:5:9: Hinweis: »ball« wird nirgends deklariert (in »objnach«)\n"},
+       "als //-Zeile geschrieben (raum?) [aktionscode-noch-offen]\n"
+       "spiel.adv:3:8: Hinweis: »flur« wird nirgends deklariert (Ziel von »gehezu«) [nicht-deklariert]\n"
+       "spiel.adv:4:6: Hinweis: »hilfe« wird nirgends deklariert (mit »ausf« aufgerufene Routine) [nicht-deklariert]\n"
+       "spiel.adv:5:9: Hinweis: »ball« wird nirgends deklariert (in »objnach«) [nicht-deklariert]\n"},
       {"characters that fit no rule, with what their bytes suggest, once",
        "raum a ? b\nraum h\xc3\xb6hle \x81\nobj t\x81r\n#dos\nobj t\x81r\n",
-       "spiel.adv:1:8: Warnung: nicht erlaubtes Zeichen 0x3F »?« übergangen\n"
-       "spiel.adv:2:7: Warnung: nicht erlaubtes Zeichen 0xC3 übergangen; die Quelle sieht nach UTF-8 aus\n"
-       "spiel.adv:2:8: Warnung: nicht erlaubtes Zeichen 0xB6 übergangen\n"
-       "spiel.adv:2:13: Warnung: nicht erlaubtes Zeichen 0x81 übergangen\n"
-       "spiel.adv:3:6: Warnung: nicht erlaubtes Zeichen 0x81 übergangen\n"},
+       "spiel.adv:1:8: Warnung: nicht erlaubtes Zeichen 0x3F »?« übergangen [zeichen-uebergangen]\n"
+       "spiel.adv:2:7: Warnung: nicht erlaubtes Zeichen 0xC3 übergangen; die Quelle sieht nach UTF-8 aus [zeichen-uebergangen]\n"
+       "spiel.adv:2:8: Warnung: nicht erlaubtes Zeichen 0xB6 übergangen [zeichen-uebergangen]\n"
+       "spiel.adv:2:13: Warnung: nicht erlaubtes Zeichen 0x81 übergangen [zeichen-uebergangen]\n"
+       "spiel.adv:3:6: Warnung: nicht erlaubtes Zeichen 0x81 übergangen [zeichen-uebergangen]\n"},
       {"code page 850 umlauts without #dos", "obj t\x81r\n",
        "spiel.adv:1:6: Warnung: nicht erlaubtes Zeichen 0x81 übergangen; die Quelle sieht nach Codepage 850 aus, "
-       "ohne »#dos«\n"},
+       "ohne »#dos« [zeichen-uebergangen]\n"},
       {"a comment open at the end", "raum a\n  /* offen\n\n",
-       "spiel.adv:2:3: Warnung: Kommentar »/*« am Ende der Quelle noch offen\n"},
+       "spiel.adv:2:3: Warnung: Kommentar »/*« am Ende der Quelle noch offen [kommentar-offen]\n"},
       {"a text open at the end: reported after the overflow", "raum a\nname 'Halle'\n besch 'offen\n\n",
-       "spiel.adv:3:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen\n"},
+       "spiel.adv:3:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen [text-offen]\n"},
       {"tokens beyond the slots of a line: the first one dropped",
        "raum a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p q r s t u v w x y z "
        "a b c d e f g h i j k\n",
-       "spiel.adv:1:130: Warnung: zu viele Wörter in der Zeile, ab hier übergangen\n"},
+       "spiel.adv:1:130: Warnung: zu viele Wörter in der Zeile, ab hier übergangen [woerter-abgeschnitten]\n"},
       {"a line that is no property ends a room: the property or the keyword it resembles",
        "raum halle\nbeschr 'x'\nname 'y'\nraum flur\n  rum keller\nraum dach\n'text'\nraum a\nobj b\n",
        "spiel.adv:2:1: Warnung: »beschr« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen "
-       "(besch?); mit ihr geht die Zeile 3 verloren\n"
-       "spiel.adv:5:3: Warnung: »rum« ist keine Eigenschaft; hier endet raum »flur«, die Zeile wird übergangen (raum?)\n"
-       "spiel.adv:7:1: Warnung: »'...'« ist keine Eigenschaft; hier endet raum »dach«, die Zeile wird übergangen\n"},
+       "(besch?); mit ihr geht die Zeile 3 verloren [deklaration-beendet]\n"
+       "spiel.adv:5:3: Warnung: »rum« ist keine Eigenschaft; hier endet raum »flur«, die Zeile wird übergangen (raum?) [deklaration-beendet]\n"
+       "spiel.adv:7:1: Warnung: »'...'« ist keine Eigenschaft; hier endet raum »dach«, die Zeile wird übergangen [deklaration-beendet]\n"},
       {"room lines in declared directions beyond the eleventh",
        "richtung d\nraum a\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\nd x\n d x\nd x\nraum x\n",
-       "spiel.adv:14:2: Warnung: mehr als elf Zeilen mit eigenen Richtungen, »d« wird übergangen\n"
-       "spiel.adv:15:1: Warnung: mehr als elf Zeilen mit eigenen Richtungen, »d« wird übergangen\n"},
+       "spiel.adv:14:2: Warnung: mehr als elf Zeilen mit eigenen Richtungen, »d« wird übergangen [richtung-uebergangen]\n"
+       "spiel.adv:15:1: Warnung: mehr als elf Zeilen mit eigenen Richtungen, »d« wird übergangen [richtung-uebergangen]\n"},
       {"exits to rooms that are never declared, standard and declared directions",
        "richtung d\nraum a\nn flur\nstd flur\nd  keller\nw b\ns nirgendwo\nraum b\n",
-       "spiel.adv:3:3: Hinweis: »flur« wird nirgends deklariert (Ziel eines Ausgangs)\n"
-       "spiel.adv:5:4: Hinweis: »keller« wird nirgends deklariert (Ziel eines Ausgangs)\n"},
+       "spiel.adv:3:3: Hinweis: »flur« wird nirgends deklariert (Ziel eines Ausgangs) [nicht-deklariert]\n"
+       "spiel.adv:5:4: Hinweis: »keller« wird nirgends deklariert (Ziel eines Ausgangs) [nicht-deklariert]\n"},
       {"objects and commands end at a line that is none of their properties",
        "obj ball\nnmae 'Ball'\nbef werfen\nsyntx dasobj\n",
-       "spiel.adv:2:1: Warnung: »nmae« ist keine Eigenschaft; hier endet obj »ball«, die Zeile wird übergangen (name?)\n"
-       "spiel.adv:4:1: Warnung: »syntx« ist keine Eigenschaft; hier endet bef »werfen«, die Zeile wird übergangen (syntax?)\n"},
+       "spiel.adv:2:1: Warnung: »nmae« ist keine Eigenschaft; hier endet obj »ball«, die Zeile wird übergangen (name?) [deklaration-beendet]\n"
+       "spiel.adv:4:1: Warnung: »syntx« ist keine Eigenschaft; hier endet bef »werfen«, die Zeile wird übergangen (syntax?) [deklaration-beendet]\n"},
       {"a ninth var line", "obj a\nvar v1\nvar v2\nvar v3\nvar v4\nvar v5\nvar v6\nvar v7\nvar v8\n  var v9\nvar v10\n",
-       "spiel.adv:10:3: Warnung: mehr als acht »var«-Zeilen, diese wird übergangen\n"
-       "spiel.adv:11:1: Warnung: mehr als acht »var«-Zeilen, diese wird übergangen\n"},
+       "spiel.adv:10:3: Warnung: mehr als acht »var«-Zeilen, diese wird übergangen [var-uebergangen]\n"
+       "spiel.adv:11:1: Warnung: mehr als acht »var«-Zeilen, diese wird übergangen [var-uebergangen]\n"},
       {"syntax elements beyond the eighth: objects and prepositions",
        "bef b\nsyntax dasobj 'mit' demobj 'an' dasobj 'auf' demobj 'in' dasobj 'unter'\n",
-       "spiel.adv:2:58: Warnung: mehr als acht Syntaxelemente, »dasobj« wird übergangen\n"
-       "spiel.adv:2:65: Warnung: mehr als acht Syntaxelemente, »unter« wird übergangen\n"},
+       "spiel.adv:2:58: Warnung: mehr als acht Syntaxelemente, »dasobj« wird übergangen [syntax-abgeschnitten]\n"
+       "spiel.adv:2:65: Warnung: mehr als acht Syntaxelemente, »unter« wird übergangen [syntax-abgeschnitten]\n"},
       {"locations of objects in every form of ort; beimir and angezogen name no place",
        "obj a\nort keller\nobj b\nort in kiste\nobj c\nort / dach\nobj d\nort flur1 flur2\n"
        "obj e\nort beimir\nobj f\nort angezogen\nobj g\nort a\nobj h\nort nirgendwo\n",
-       "spiel.adv:2:5: Hinweis: »keller« wird nirgends deklariert (Ort eines Objekts)\n"
-       "spiel.adv:4:8: Hinweis: »kiste« wird nirgends deklariert (Ort eines Objekts)\n"
-       "spiel.adv:6:7: Hinweis: »dach« wird nirgends deklariert (Ort eines Objekts)\n"
-       "spiel.adv:8:5: Hinweis: »flur1« wird nirgends deklariert (Ort eines Objekts)\n"
-       "spiel.adv:8:11: Hinweis: »flur2« wird nirgends deklariert (Ort eines Objekts)\n"},
+       "spiel.adv:2:5: Hinweis: »keller« wird nirgends deklariert (Ort eines Objekts) [nicht-deklariert]\n"
+       "spiel.adv:4:8: Hinweis: »kiste« wird nirgends deklariert (Ort eines Objekts) [nicht-deklariert]\n"
+       "spiel.adv:6:7: Hinweis: »dach« wird nirgends deklariert (Ort eines Objekts) [nicht-deklariert]\n"
+       "spiel.adv:8:5: Hinweis: »flur1« wird nirgends deklariert (Ort eines Objekts) [nicht-deklariert]\n"
+       "spiel.adv:8:11: Hinweis: »flur2« wird nirgends deklariert (Ort eines Objekts) [nicht-deklariert]\n"},
       {"a block still open where the source ends: both the code and the block",
        "aktion a\nausf\nschleife o ( o hier )\n  wiederhole\nbis ( x )\n",
-       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle\n"
-       "spiel.adv:3:1: Warnung: Block »schleife«, der hier beginnt, ist am Ende der Quelle noch offen (»ende« fehlt)\n"},
+       "spiel.adv:2:1: Warnung: Aktionscode ohne »endeausf« bis zum Ende der Quelle [aktionscode-offen]\n"
+       "spiel.adv:3:1: Warnung: Block »schleife«, der hier beginnt, ist am Ende der Quelle noch offen (»ende« fehlt) [block-offen]\n"},
       {"a label line's statement opens a block; a condition without bracket in a loop",
        "aktion a\nausf\njenach x\n( 1 ) wenn ( y ) dann\nende\nsolange ( x < 3\nende\nendeausf\n",
        "spiel.adv:3:1: Warnung: Block »jenach«, der hier beginnt, ist am Ende des Aktionscodes in Zeile 8 noch offen "
-       "(»ende« fehlt)\n"
-       "spiel.adv:6:9: Warnung: Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »x < 3«\n"},
+       "(»ende« fehlt) [block-offen]\n"
+       "spiel.adv:6:9: Warnung: Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »x < 3« [bedingung-offen]\n"},
       {"property lines after a dropped line are lost with it, until a declaration begins",
        "rum flur\nname 'Flur'\n\nbesch 'Lang.'\nn halle\nraum halle\nname 'Halle'\nbeshc 'x'\nn flur\n#dos\nname 'y'\n",
        "spiel.adv:1:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?); mit ihr gehen die Zeilen 2-5 "
-       "verloren\n"
+       "verloren [zeile-uebergangen]\n"
        "spiel.adv:8:1: Warnung: »beshc« ist keine Eigenschaft; hier endet raum »halle«, die Zeile wird übergangen "
-       "(besch?); mit ihr geht die Zeile 9 verloren\n"
-       "spiel.adv:11:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen\n"},
+       "(besch?); mit ihr geht die Zeile 9 verloren [deklaration-beendet]\n"
+       "spiel.adv:11:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen [eigenschaft-ausserhalb]\n"},
       {"a text over two lines is no fault; one that runs into a property line is",
        "raum a\nbesch 'Ein langer\n   Text, der\nbis hier\nRaum und Zeit\nn mal\nText gibt.'\nraum b\nbesch 'Kein Ende\nname 'B'\nn a\n",
-       "spiel.adv:9:7: Warnung: dieser Text endet erst in Zeile 10; fehlt hier ein »'«?\n"
+       "spiel.adv:9:7: Warnung: dieser Text endet erst in Zeile 10; fehlt hier ein »'«? [text-laeuft-weiter]\n"
        "spiel.adv:10:8: Warnung: Text, der hier beginnt, ist am Ende der Quelle noch offen; die Anführungszeichen "
-       "gehen zuerst in Zeile 9 fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft\n"},
+       "gehen zuerst in Zeile 9 fehl, wo ein Text über das Zeilenende in eine Eigenschaft läuft [text-offen]\n"},
       {"lines of code and declaration heads are lines of the game too, not of a text; a line whose texts "
        "end on it again lets the next fault be reported",
        "aktion a\nausf\ntext 'eins\nwenn ( x ) dann\ntext 'zwei\ntext 'gut'\nende\nendeausf\n"
        "raum b\nname 'B\nraum c\nname 'C\nbesch 'gut'\nobj d\nname 'D\nvorausf\ntext 'y\nendeausf\n",
-       "spiel.adv:3:6: Warnung: dieser Text läuft über Zeile 4 hinweg und endet erst in Zeile 5; fehlt hier ein »'«?\n"
-       "spiel.adv:7:1: Warnung: »ende« ohne offenen Block\n"
+       "spiel.adv:3:6: Warnung: dieser Text läuft über Zeile 4 hinweg und endet erst in Zeile 5; fehlt hier ein »'«? [text-laeuft-weiter]\n"
+       "spiel.adv:7:1: Warnung: »ende« ohne offenen Block [block-nicht-offen]\n"
        "spiel.adv:10:6: Warnung: dieser Text läuft über Zeile 11 hinweg und endet erst in Zeile 12; fehlt hier ein "
-       "»'«?\n"
+       "»'«? [text-laeuft-weiter]\n"
        "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; fehlt hier ein "
-       "»'«?\n"
-       "spiel.adv:18:1: Warnung: »endeausf« ist keine Eigenschaft; hier endet obj »d«, die Zeile wird übergangen\n"},
+       "»'«? [text-laeuft-weiter]\n"
+       "spiel.adv:18:1: Warnung: »endeausf« ist keine Eigenschaft; hier endet obj »d«, die Zeile wird übergangen [deklaration-beendet]\n"},
       {"names not declared: the nearest declared name of a fitting kind, if one is nearest",
        "raum kueche\nn kuechee\ns kuech\nw flurr\nraum flur1\nraum flur2\nobj kuechen\nraum gang\no gnag\n",
        "spiel.adv:2:3: Hinweis: »kuechee« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
-       "(Zeile 1)\n"
+       "(Zeile 1) [nicht-deklariert]\n"
        "spiel.adv:3:3: Hinweis: »kuech« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
-       "(Zeile 1)\n"
-       "spiel.adv:4:3: Hinweis: »flurr« wird nirgends deklariert (Ziel eines Ausgangs)\n"
+       "(Zeile 1) [nicht-deklariert]\n"
+       "spiel.adv:4:3: Hinweis: »flurr« wird nirgends deklariert (Ziel eines Ausgangs) [nicht-deklariert]\n"
        "spiel.adv:9:3: Hinweis: »gnag« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »gang« "
-       "(Zeile 8)\n"},
+       "(Zeile 8) [nicht-deklariert]\n"},
       {"a class that is neither declared nor predefined", "obj kiste ( truhe )\nraum x ( raum )\n",
-       "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse)\n"},
+       "spiel.adv:1:13: Hinweis: »truhe« wird nirgends deklariert (Klasse) [nicht-deklariert]\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -183,7 +183,7 @@ TEST(Warnings, TheSummaryCountsTheLinesLostWithAnother) {
   const MemoryResult r = translate_in_memory("rum flur\nname 'Flur'\nbesch 'Lang.'\nn halle\nraum halle\n", "spiel",
                                              false, true);
   EXPECT_EQ(r.warning_count, 4u);
-  EXPECT_NE(r.warnings.find("\nquv: 4 Warnungen (Zeile übergangen 1, Eigenschaft außerhalb 3)\n"), std::string::npos);
+  EXPECT_NE(r.warnings.find("\nquv: 4 Warnungen (zeile-uebergangen 1, eigenschaft-ausserhalb 3)\n"), std::string::npos);
   EXPECT_EQ(r.warnings.find("nur die ersten"), std::string::npos);
 }
 
@@ -194,7 +194,7 @@ TEST(Warnings, CombinedWordsCutAtTheObject) {
     std::string source = "obj  kiste\nvor 'a' 'b'\nsubst";
     for (int i = 0; i < nouns; ++i) source += (i > 0 && i % 30 == 0 ? "\nsubst" : "") + std::string(" 'w") + std::to_string(i) + "' m";
     EXPECT_EQ(findings(source + "\n"),
-              nouns == 500 ? "" : "spiel.adv:1:6: Warnung: mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »bw499« übergangen\n");
+              nouns == 500 ? "" : "spiel.adv:1:6: Warnung: mehr als 1000 Wörter aus Vorsilbe und Substantiv, ab »bw499« übergangen [subst-gekuerzt]\n");
   }
 }
 
@@ -203,10 +203,10 @@ TEST(Warnings, SummaryCountsEachKind) {
     std::string_view source, summary;
   } cases[] = {
       {"raum a\n", "quv: keine Warnungen\n"},
-      {"rum a\n", "quv: 1 Warnung (Zeile übergangen 1)\n"},
-      {"aktion a\nausf\ngehezu flur\nendeausf\n", "quv: keine Warnungen, 1 Hinweis (nicht deklariert 1)\n"},
+      {"rum a\n", "quv: 1 Warnung (zeile-uebergangen 1)\n"},
+      {"aktion a\nausf\ngehezu flur\nendeausf\n", "quv: keine Warnungen, 1 Hinweis (nicht-deklariert 1)\n"},
       {"rum a\nrum b\naktion a\nausf\nsei x pktbasis\nausf y\nausf z\nendeausf\n",
-       "quv: 3 Warnungen, 2 Hinweise (Zeile übergangen 2, nicht unterstützt 1, nicht deklariert 2)\n"},
+       "quv: 3 Warnungen, 2 Hinweise (zeile-uebergangen 2, nicht-unterstuetzt 1, nicht-deklariert 2)\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.source);
@@ -229,8 +229,8 @@ TEST(Warnings, ListStopsAtItsLimitAndTheSummaryCountsOn) {
     const bool cut = bad + 1 > FINDINGS_LISTED;
     EXPECT_EQ(lines, listed + 1 + cut);
     EXPECT_EQ(r.warning_count, bad);
-    std::string tail = "quv: " + std::to_string(bad) + " Warnungen, 1 Hinweis (Zeichen übergangen " +
-                       std::to_string(bad) + ", nicht deklariert 1)\n";
+    std::string tail = "quv: " + std::to_string(bad) + " Warnungen, 1 Hinweis (zeichen-uebergangen " +
+                       std::to_string(bad) + ", nicht-deklariert 1)\n";
     if (cut) tail = "quv: nur die ersten 10000 Meldungen sind einzeln aufgeführt\n" + tail;
     ASSERT_GE(r.warnings.size(), tail.size());
     EXPECT_EQ(r.warnings.substr(r.warnings.size() - tail.size()), tail);
@@ -250,8 +250,8 @@ TEST(Warnings, DecodingNotesStopAtTheLimitAndAreCounted) {
   EXPECT_NE(r.warnings.find("quv: nur die ersten 10000 Meldungen sind einzeln aufgeführt\n"), std::string::npos);
   // Each "?" written for a character is a bad character too, and so is
   // each byte that is no UTF-8; those bytes are one finding for the file.
-  EXPECT_NE(r.warnings.find("(Zeichen übergangen " + std::to_string(FINDINGS_LISTED + 6) + ", Zeichen ersetzt " + n +
-                            ", falsche Kodierung 1)\n"),
+  EXPECT_NE(r.warnings.find("(zeichen-uebergangen " + std::to_string(FINDINGS_LISTED + 6) + ", zeichen-ersetzt " + n +
+                            ", falsche-kodierung 1)\n"),
             std::string::npos);
   EXPECT_EQ(r.main, translate_in_memory(source, "spiel", false, false, SourceEncoding::UTF8).main);
 }
