@@ -45,8 +45,8 @@ constexpr bool is_meaningful(unsigned char b) {
 constexpr bool plain_forms_are_plain() {
   for (const PlainForm& f : UTF8_PLAIN_FORMS) {
     if (f.plain.empty() || f.plain.size() > f.utf8.size()) return false;
-    for (unsigned char b : f.plain) {
-      if (is_meaningful(b)) return false;
+    for (char ch : f.plain) {
+      if (is_meaningful(static_cast<unsigned char>(ch))) return false;
     }
   }
   return true;
