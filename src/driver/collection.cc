@@ -38,7 +38,7 @@ class Collection {
       : options_(options), utf8_(utf8), console_(console), window_(jobs) {}
 
   int run() {
-    interrupted_ = line_in_console_encoding("abgebrochen; die Dateien der Spiele in Arbeit sind unverändert");
+    interrupted_ = console_text(utf8_, "abgebrochen; die Dateien der Spiele in Arbeit sind unverändert") + "\r\n";
     set_interrupt_line(&interrupted_);
     expand();
     if (const std::optional<int> end = check_findings_file()) return *end;
@@ -64,13 +64,6 @@ class Collection {
   };
 
   void say(std::string_view text) { console_line(console_, utf8_, text); }
-  std::string line_in_console_encoding(std::string_view utf8_text) const {
-    std::ostringstream line;
-    OutFile out(&line);
-    console_line(out, utf8_, utf8_text);
-    out.flush();
-    return line.str();
-  }
   bool reporting() const { return options_.warnings || options_.strict || options_.check; }
 
   // Every name given: a folder gives its games, anything else is a game's
@@ -188,9 +181,7 @@ class Collection {
       const std::size_t crlf = end == 0 ? std::string::npos : out.rfind("\r\n", end - 1);
       const std::size_t begin = crlf == std::string::npos ? 0 : crlf + 2;
       const std::string last = out.substr(begin, end - begin);
-      std::string line = line_in_console_encoding(text);
-      line.resize(line.size() - 2);
-      console_.line(line + last);
+      console_.line(console_text(utf8_, text) + last);
     }
     console_.flush();
     if (g.run && g.translated && reporting()) {

@@ -290,13 +290,7 @@ class ProgramRun : public GameRun {
     return text + ".";
   }
   // A console line as the interrupt handler writes it.
-  std::string interrupt_line(std::string_view utf8_text) const {
-    std::ostringstream line;
-    OutFile out(&line);
-    console_line(out, utf8_, utf8_text);
-    out.flush();
-    return line.str();
-  }
+  std::string interrupt_line(std::string_view utf8_text) const { return console_text(utf8_, utf8_text) + "\r\n"; }
   bool reporting() const { return options_.warnings || options_.strict || options_.check; }
   bool traced() const { return options_.map || !options_.report_file.empty(); }
 
