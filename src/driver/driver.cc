@@ -68,7 +68,7 @@ unsigned default_jobs() {
 using FailedFile = std::function<std::string()>;
 
 // A large regular source is translated in pieces, on "jobs" threads.
-struct InPieces {
+struct PiecesSetup {
   const SourceFile* source = nullptr;  // null: line after line
   unsigned jobs = 1;
   std::size_t piece_size = PIECE_SIZE;
@@ -77,7 +77,7 @@ struct InPieces {
 
 // Runs the translation after the files are open and ends it: "Fertig." on an
 // orderly end, the report of an Abort otherwise. Returns the exit code.
-int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {}) {
+int finish_translation(Context& c, const FailedFile& failed_file = {}, const PiecesSetup& pieces = {}) {
   try {
     if (pieces.source != nullptr) {
       translate_in_pieces(c, *pieces.source, pieces.jobs, pieces.piece_size, pieces.before_writing);
@@ -150,7 +150,7 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
   const MemorySource pieces_source(source);
-  InPieces pieces;
+  PiecesSetup pieces;
   if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size, {}};
   r.exit_code = finish_translation(c, {}, pieces);
   if (warnings) {
@@ -202,7 +202,7 @@ int run_program(const std::vector<std::string>& args) {
     const bool reporting = options.warnings || options.strict || options.check;
     // The end of a run with findings: they follow everything else, and
     // under --strict and --check a warning makes the exit code 3.
-    auto finish = [&](Context& c, const FailedFile& failed_file, const InPieces& pieces = {}) {
+    auto finish = [&](Context& c, const FailedFile& failed_file, const PiecesSetup& pieces = {}) {
       c.warnings.on = reporting;
       int code = finish_translation(c, failed_file, pieces);
       if (!reporting) return code;
@@ -221,8 +221,7 @@ int run_program(const std::vector<std::string>& args) {
     say(options.check ? "Prüfe " + files.source : progress_line(files.source, files.main));
     // A directory opens like a file on some systems but cannot be read:
     // it fails here, before any output file is created or truncated.
-    std::ifstream source;
-    if (!is_directory(files.source)) source.open(files.source, std::ios::binary);
+    SourceStream source(files.source);
     if (!source.is_open()) {
       say("Die Quelldatei " + files.source + " kann nicht geöffnet werden.");
       console.flush();
@@ -252,11 +251,9 @@ int run_program(const std::vector<std::string>& args) {
     }
     // The findings need one translation in the order of the source; a
     // small source is done before threads would pay.
-    InPieces pieces;
-    std::unique_ptr<SourceFile> pieces_source;
+    PiecesSetup pieces;
     pieces.jobs = options.jobs != 0 ? options.jobs : default_jobs();
-    if (!reporting && pieces.jobs > 1) pieces_source = open_source_file(files.source);
-    if (pieces_source && pieces_source->size() >= 2 * PIECE_SIZE) pieces.source = pieces_source.get();
+    if (!reporting && pieces.jobs > 1) pieces.source = source.by_offset(2 * PIECE_SIZE);
     LateTruncation emptying;
     const auto open_output = [&](std::ofstream& file, const std::string& path) {
       if (pieces.source == nullptr || !emptying.open(file, path)) file.open(path, std::ios::binary | std::ios::trunc);
