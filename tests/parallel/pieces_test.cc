@@ -167,6 +167,39 @@ TEST(InPieces, SourcesLongerThanAReadBlock) {
   expect_same_in_pieces(source, {3000, 70000});
 }
 
+// The pieces are what makes a large source fast, and a check that lets
+// no piece count would give the same bytes: nearly every piece of a
+// source without surprises counts. Where every guess fails (each cut
+// inside a text), the guessing stops after two windows and the rest is
+// translated line after line, with the same bytes.
+TEST(InPieces, PiecesCountWhereTheGuessesHoldAndStopWhereTheyFail) {
+  std::string clean, texts;
+  while (clean.size() < 600000) clean += TAIL + "\n";
+  while (texts.size() < 600000) texts += "obj brief\nname 'Brief' m\nbesch 'Es steht\nraum darin'\n\n";
+  for (std::size_t piece : {4096, 65536}) {
+    for (unsigned jobs : {2u, 8u}) {
+      SCOPED_TRACE("piece " + std::to_string(piece) + ", jobs " + std::to_string(jobs));
+      for (const std::string* source : {&clean, &texts}) {
+        std::istringstream in(*source);
+        std::ostringstream main, proto, console;
+        Context c(in, main, proto, console);
+        PieceCounts counts;
+        translate_in_pieces(c, MemorySource(*source), jobs, piece, {}, &counts);
+        const MemoryResult whole = translate_in_memory(*source, "spiel", false, false);
+        EXPECT_TRUE(main.str() == whole.main);
+        if (source == &clean) {
+          EXPECT_GE(counts.started, 600000 / piece / 2);
+          EXPECT_GE(counts.accepted + 1, counts.started * 95 / 100) << counts.accepted << " of " << counts.started;
+          EXPECT_FALSE(counts.gave_up);
+        } else if (piece == 4096) {  // enough windows to give up in
+          EXPECT_TRUE(counts.gave_up);
+          EXPECT_LE(counts.started, 2 * std::max<std::size_t>(8, jobs));
+        }
+      }
+    }
+  }
+}
+
 // A source that cannot be read from "bad" on, as a disk with a bad block:
 // a read that starts before it ends short there, one that starts there or
 // after it fails.
