@@ -146,8 +146,11 @@ TEST_F(PiecesOnDisk, ThreeDescriptorsAreEnough) {
     put("spiel.adv", repeated("", ROOMS, size));
     const Outcome whole = run("true", "-j 1 spiel");
     ASSERT_EQ(whole.exit_code, 0);
-    expect_same(run("ulimit -n 6", "-j 4 spiel"), whole);
-    expect_same(run("ulimit -n 6", "spiel"), whole);
+    // Descriptors the test inherited (from ctest, say) would take the
+    // numbers below the limit.
+    const std::string three = "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ulimit -n 6";
+    expect_same(run(three, "-j 4 spiel"), whole);
+    expect_same(run(three, "spiel"), whole);
   }
 }
 
