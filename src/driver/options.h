@@ -21,7 +21,7 @@ struct Options {
   bool strict = false;       // --strict: as --warnings, exit code 3 if there were warnings
   bool check = false;        // --check: as --strict, in memory, writing no output file
   SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
-  unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: as many as processors, up to 8
+  unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: one per processor but one (two on two), up to 16
   std::optional<std::string> name;  // the game's name as typed, if one was given
 };
 
