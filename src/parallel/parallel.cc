@@ -557,8 +557,8 @@ class PieceTranslation {
   // The pieces [lo, hi) translated at once, over the names registered
   // before them, which stay unchanged meanwhile, and the regions
   // [ahead_from, ahead_to) read ahead at the same time.
-  struct Window {
-    Window(std::size_t first, std::size_t end, CutState state)
+  struct PieceWindow {
+    PieceWindow(std::size_t first, std::size_t end, CutState state)
         : lo(first), hi(end), start(state), guesses(end - first), runs(end - first) {}
     std::size_t lo, hi;
     CutState start;  // the state at cut lo, known
@@ -581,7 +581,7 @@ class PieceTranslation {
   // One window: translated, and its output taken in order. False at the
   // end of the translation; else "lo" is the piece of the next window.
   bool run_window(std::size_t& lo) {
-    Window w(lo, window_end(lo), state_);
+    PieceWindow w(lo, window_end(lo), state_);
     AwaitTasks await{*pool_};
     guess(w);
     start(w);
@@ -651,7 +651,7 @@ class PieceTranslation {
 
   // What each piece begins with: the state the window begins with, as the
   // look ahead of the pieces before it changes it.
-  void guess(Window& w) {
+  void guess(PieceWindow& w) {
     CutState s = w.start;
     for (std::size_t k = w.lo; k < w.hi; ++k) {
       PieceGuess& g = w.guesses[k - w.lo];
@@ -671,7 +671,7 @@ class PieceTranslation {
   // Starts the pieces of the window and the look ahead after it. The
   // translations come first, so that every piece has begun before a piece
   // waits for the names of those before it.
-  void start(Window& w) {
+  void start(PieceWindow& w) {
     const std::size_t pieces = w.hi - w.lo;
     w.ahead_from = looked_;
     w.ahead_to = std::min(regions_.size(), looked_ + ahead());
@@ -685,7 +685,7 @@ class PieceTranslation {
     });
   }
 
-  void translate_piece(Window& w, std::size_t k) {
+  void translate_piece(PieceWindow& w, std::size_t k) {
     // The names the piece registers, as the look ahead guesses them, form
     // a table over those of the pieces before it in the window. Their
     // targets are guessed against the names before the window: a name
@@ -804,7 +804,7 @@ class PieceTranslation {
   // run before it stopped at its start in the state it was given;
   // otherwise that run goes on over it. Returns false at the end of the
   // translation, else sets "lo" to the piece that begins the next window.
-  bool merge(Window& w, std::size_t& lo) {
+  bool merge(PieceWindow& w, std::size_t& lo) {
     if (w.runs[0] == nullptr || w.runs[0]->overran) {
       // The first piece went past its bounds: translated again here.
       w.runs[0] = run_from(cuts_[w.lo], w.start);
@@ -871,10 +871,12 @@ class PieceTranslation {
     for (const Registered& r : registered) register_in(c_.names, r.get().source, r.get().target, r.get().kind);
     state_ = cut_state(truth->c);
     counts_.accepted += accepted;
-    // Where most guesses fail, the pieces cost more than they give: after
-    // two such windows in a row the rest is translated line after line.
+    // Where nearly every guess fails, the pieces cost more than they give:
+    // after two windows in a row in which fewer than a quarter counted,
+    // the rest is translated line after line. (Where half of them count,
+    // the pieces still gain.)
     const std::size_t guessed = w.hi - w.lo - 1;
-    failing_windows_ = guessed >= 2 && 2 * accepted < guessed ? failing_windows_ + 1 : 0;
+    failing_windows_ = guessed >= 2 && 4 * accepted < guessed ? failing_windows_ + 1 : 0;
     if (failing_windows_ >= 2) line_after_line_ = counts_.gave_up = true;
     return true;
   }

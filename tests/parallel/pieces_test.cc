@@ -169,17 +169,24 @@ TEST(InPieces, SourcesLongerThanAReadBlock) {
 
 // The pieces are what makes a large source fast, and a check that lets
 // no piece count would give the same bytes: nearly every piece of a
-// source without surprises counts. Where every guess fails (each cut
-// inside a text), the guessing stops after two windows and the rest is
-// translated line after line, with the same bytes.
+// source without surprises counts. Where every guess fails, little is
+// begun in vain: a name registered after a ";", which the look ahead does
+// not see, in every piece ends the guessing after two windows; where the
+// translation never stops at a cut (each one inside a text), it goes on
+// over the pieces of the first window to the end.
 TEST(InPieces, PiecesCountWhereTheGuessesHoldAndStopWhereTheyFail) {
-  std::string clean, texts;
+  std::string clean, hidden, texts;
   while (clean.size() < 600000) clean += TAIL + "\n";
-  while (texts.size() < 600000) texts += "obj brief\nname 'Brief' m\nbesch 'Es steht\nraum darin'\n\n";
+  for (int k = 0; hidden.size() < 600000; ++k)
+    hidden += "raum r" + std::to_string(k) + "\nname 'R'; zustand z" + std::to_string(k) + " 'z'\n\n" + TAIL + "\n";
+  // The declarations indented: the only lines that look like a cut are
+  // those inside the texts.
+  while (texts.size() < 600000) texts += " obj brief\n name 'Brief' m\n besch 'Es steht\nraum darin'\n\n";
   for (std::size_t piece : {4096, 65536}) {
     for (unsigned jobs : {2u, 8u}) {
       SCOPED_TRACE("piece " + std::to_string(piece) + ", jobs " + std::to_string(jobs));
-      for (const std::string* source : {&clean, &texts}) {
+      const std::size_t window = std::max<std::size_t>(8, jobs);
+      for (const std::string* source : {&clean, &hidden, &texts}) {
         std::istringstream in(*source);
         std::ostringstream main, proto, console;
         Context c(in, main, proto, console);
@@ -187,13 +194,17 @@ TEST(InPieces, PiecesCountWhereTheGuessesHoldAndStopWhereTheyFail) {
         translate_in_pieces(c, MemorySource(*source), jobs, piece, {}, &counts);
         const MemoryResult whole = translate_in_memory(*source, "spiel", false, false);
         EXPECT_TRUE(main.str() == whole.main);
+        EXPECT_TRUE(proto.str() == whole.proto);
         if (source == &clean) {
           EXPECT_GE(counts.started, 600000 / piece / 2);
           EXPECT_GE(counts.accepted + 1, counts.started * 95 / 100) << counts.accepted << " of " << counts.started;
           EXPECT_FALSE(counts.gave_up);
-        } else if (piece == 4096) {  // enough windows to give up in
-          EXPECT_TRUE(counts.gave_up);
-          EXPECT_LE(counts.started, 2 * std::max<std::size_t>(8, jobs));
+        } else {
+          EXPECT_EQ(counts.accepted, 0u);
+          EXPECT_LE(counts.started, (source == &hidden ? 2 : 1) * window);
+          if (source == &hidden && piece == 4096) {  // enough windows to give up in
+            EXPECT_TRUE(counts.gave_up);
+          }
         }
       }
     }
