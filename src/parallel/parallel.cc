@@ -209,39 +209,9 @@ struct Seen {
 // the guess it is part of never counts.
 constexpr std::string_view LOOK_AHEAD_UNREADABLE = "\x01";
 
-// The first words of the lines the look ahead notes.
-struct LookAheadWord {
-  std::string_view word;
-  Seen::What what;
-  NameKind kind;
-};
-constexpr LookAheadWord LOOK_AHEAD_WORDS[] = {
-    {"objklasse", Seen::REGISTERS, KIND_CLASS}, {"raumklasse", Seen::REGISTERS, KIND_CLASS},
-    {"feld", Seen::REGISTERS, KIND_ARRAY},      {"zustand", Seen::REGISTERS, KIND_STATE},
-    {"richtung", Seen::REGISTERS, KIND_DIRECTION}, {"#dos", Seen::READS_DOS, KIND_NONE},
-    {"#iso", Seen::READS_ISO, KIND_NONE},       {"#win", Seen::READS_ISO, KIND_NONE},
-};
-
-bool is_separator(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == 0xA0; }
-// The first characters of the words that the look ahead notes, either case.
-struct FirstTable {
-  bool of[256] = {};
-  constexpr FirstTable() {
-    for (const LookAheadWord& w : LOOK_AHEAD_WORDS) {
-      const unsigned char ch = static_cast<unsigned char>(w.word[0]);
-      of[ch] = true;
-      if (ch >= 'a' && ch <= 'z') of[ch - 32] = true;
-    }
-  }
-};
-constexpr FirstTable LOOK_AHEAD_FIRST_TABLE;
-constexpr const bool (&LOOK_AHEAD_FIRST)[256] = LOOK_AHEAD_FIRST_TABLE.of;
-
-// The identifier characters below 128, which read alike in every encoding.
-bool is_plain_identifier(unsigned char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '#' ||
-         ch == '%' || ch == '_';
-}
+// The identifier characters below 128, which read alike in every
+// encoding.
+bool is_plain_identifier(unsigned char ch) { return ch < 128 && in_identifier(ch); }
 
 // The word of plain identifier characters at p, in lower case; p moves
 // behind it.
@@ -296,9 +266,9 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
     const unsigned char* const e = reinterpret_cast<const unsigned char*>(end);
     const uint64_t at = read_from + static_cast<uint64_t>(p - base);
     const bool first_column = q < e && is_plain_identifier(*q);
-    while (q < e && (*q == ' ' || *q == '\t' || *q == 0xA0)) ++q;
-    // Every word noted begins with one of these; most lines begin otherwise.
-    if (q == e || (region.cut != NO_CUT && !LOOK_AHEAD_FIRST[*q])) return;
+    while (q < e && separates_tokens(*q)) ++q;
+    // Most lines begin with a word that leaves nothing behind.
+    if (q == e || (region.cut != NO_CUT && !may_have_line_effect(*q))) return;
     char word[16];
     std::size_t n = 0;
     for (; q < e && is_plain_identifier(*q); ++q) {
@@ -316,14 +286,15 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
         (q == e || is_stop(*q) || *q == ' ' || *q == '\t') && starts_declaration(first)) {
       region.cut = at;
     }
-    const LookAheadWord* w = nullptr;
-    for (const LookAheadWord& k : LOOK_AHEAD_WORDS) {
-      if (k.word == first) w = &k;
+    const LineEffect effect = line_effect(first);
+    if (effect.reading != LineEffect::NO_SWITCH) {
+      region.seen.push_back({effect.reading == LineEffect::READS_DOS ? Seen::READS_DOS : Seen::READS_ISO,
+                             KIND_NONE, {}, at});
+      return;
     }
-    if (w == nullptr) return;
-    Seen& s = region.seen.emplace_back(Seen{w->what, w->kind, {}, at});
-    if (w->what != Seen::REGISTERS) return;
-    while (q < e && is_separator(*q)) ++q;
+    if (effect.registers == KIND_NONE) return;
+    Seen& s = region.seen.emplace_back(Seen{Seen::REGISTERS, effect.registers, {}, at});
+    while (q < e && separates_tokens(*q)) ++q;
     s.name = plain_word(q, e);
     if (s.name.empty() || (q < e && *q >= 128)) s.name = std::string(LOOK_AHEAD_UNREADABLE);
   };
@@ -658,12 +629,9 @@ class PieceTranslation {
       g.state = s;
       g.seen = std::move(seen_[k]);
       for (const Seen& line : g.seen) {
-        if (line.what == Seen::READS_DOS) s.encoding = SourceEncoding::DOS;
-        if (line.what == Seen::READS_ISO) s.encoding = s.iso_encoding;
-        if (line.what == Seen::BYTE_ORDER_MARK && s.encoding != SourceEncoding::LATIN1) {
-          s.iso_encoding = SourceEncoding::UTF8;
-          if (s.encoding != SourceEncoding::DOS) s.encoding = SourceEncoding::UTF8;
-        }
+        if (line.what == Seen::READS_DOS) read_after_dos(s.encoding);
+        if (line.what == Seen::READS_ISO) read_after_iso(s.encoding, s.iso_encoding);
+        if (line.what == Seen::BYTE_ORDER_MARK) read_after_byte_order_mark(s.encoding, s.iso_encoding);
       }
     }
   }
