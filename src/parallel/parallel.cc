@@ -111,13 +111,16 @@ class WorkPool {
     if (--unfinished_ == 0) done_.notify_all();
   }
 
+  // Every field but threads_ is read and written under m_: task_, count_
+  // and quit_ by the thread that owns the pool (start, the destructor),
+  // next_, unfinished_ and error_ by whichever thread runs a task.
   std::mutex m_;
   std::condition_variable wake_, done_;
   std::function<void(std::size_t)> task_;
   std::size_t next_ = 0, count_ = 0, unfinished_ = 0;
   bool quit_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // the owner's alone
 };
 
 // Where the source cannot be read, as a translation line after line meets
@@ -145,9 +148,11 @@ class Unreadable {
   }
 
  private:
+  // Any thread that reads the source notes a failure, under m_; from_ is
+  // read without the lock by every read, and only ever moves down.
   mutable std::mutex m_;
   std::atomic<uint64_t> from_{UINT64_MAX};
-  int error_ = 0;
+  int error_ = 0;  // under m_
 };
 
 // The source from an offset on, as the stream a scanner reads.
@@ -229,46 +234,78 @@ struct Region {
   std::vector<Seen> seen;
 };
 
-// A piece begins at the start of the file, whatever its first line is.
-Region finish_region(Region& region, uint64_t from) {
-  if (from == 0) region.cut = 0;
-  return std::move(region);
-}
+bool is_line_stop(unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0x1A; }
 
 // Reads the lines that begin in [from, to). Only a guess: a line inside a
 // text or a declaration's code may look like one, and a declaration after
 // a ";" is not seen; the pieces check what they were given. A piece begins
 // at a line that most likely begins a declaration at the top: it follows
 // a line end and starts in its first column with a keyword that begins a
-// declaration.
-Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable& unreadable) {
-  Region region;
-  // The byte before the region too, to know whether a line begins at
-  // "from", and some bytes after it, for the words of its last line.
-  constexpr std::size_t LOOK_BEYOND = 512;
-  const uint64_t read_from = from == 0 ? 0 : from - 1;
-  const std::size_t want = static_cast<std::size_t>(to - read_from) + LOOK_BEYOND;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(want);
-  std::size_t got = 0;
-  while (got < want) {
-    const long r = file.read_at(read_from + got, buffer.get() + got, want - got);
-    if (r < 0) unreadable.note(read_from + got, errno);  // for the translation to report
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
+// declaration. The region's first piece begins at the start of the file,
+// whatever its first line is.
+class LookAhead {
+ public:
+  LookAhead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable& unreadable)
+      : from_(from), read_from_(from == 0 ? 0 : from - 1) {
+    // The byte before the region too, to know whether a line begins at
+    // "from", and some bytes after it, for the words of its last line.
+    constexpr std::size_t LOOK_BEYOND = 512;
+    const std::size_t want = static_cast<std::size_t>(to - read_from_) + LOOK_BEYOND;
+    buffer_ = std::make_unique_for_overwrite<char[]>(want);
+    std::size_t got = 0;
+    while (got < want) {
+      const long r = file.read_at(read_from_ + got, buffer_.get() + got, want - got);
+      if (r < 0) unreadable.note(read_from_ + got, errno);  // for the translation to report
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    base_ = buffer_.get();
+    end_ = base_ + got;
+    last_ = base_ + std::min<uint64_t>(got, to - read_from_);
   }
-  const char* const base = buffer.get();
-  const char* const end = base + got;
-  const char* const last = base + std::min<uint64_t>(got, to - read_from);  // lines begin before it
-  const auto is_stop = [](unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0x1A; };
+
+  Region run() {
+    const char* p = base_;
+    if (from_ > 0) {
+      bool high = false;
+      p = find_line_stop(base_, end_, high) + 1;  // the first line that begins in the region
+    } else if (starts_with_bom(std::string_view(base_, static_cast<std::size_t>(end_ - base_)))) {
+      region_.seen.push_back({Seen::BYTE_ORDER_MARK, KIND_NONE, {}, 0});
+    }
+    if (p < last_) line_at(p);
+    // Every later line, by the line stops 64 bytes at a time.
+    for (const char* block = p; block < last_; block += 64) {
+      uint64_t stops = 0;
+      if (end_ - block >= 64) {
+        stops = line_stops_64(block);
+      } else {
+        for (std::ptrdiff_t k = 0; k < end_ - block; ++k) {
+          if (is_line_stop(static_cast<unsigned char>(block[k]))) stops |= uint64_t{1} << k;
+        }
+      }
+      for (; stops != 0; stops &= stops - 1) {
+        const char* const next = block + std::countr_zero(stops) + 1;
+        if (next >= last_) return finish();
+        line_at(next);
+      }
+    }
+    return finish();
+  }
+
+ private:
+  Region finish() {
+    if (from_ == 0) region_.cut = 0;
+    return std::move(region_);
+  }
   // The line that begins at p; a line stop ends each of its words.
-  const auto line_at = [&](const char* p) {
+  void line_at(const char* p) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char* const e = reinterpret_cast<const unsigned char*>(end);
-    const uint64_t at = read_from + static_cast<uint64_t>(p - base);
+    const unsigned char* const e = reinterpret_cast<const unsigned char*>(end_);
+    const uint64_t at = read_from_ + static_cast<uint64_t>(p - base_);
     const bool first_column = q < e && is_plain_identifier(*q);
     while (q < e && separates_tokens(*q)) ++q;
     // Most lines begin with a word that leaves nothing behind.
-    if (q == e || (region.cut != NO_CUT && !may_have_line_effect(*q))) return;
+    if (q == e || (region_.cut != NO_CUT && !may_have_line_effect(*q))) return;
     char word[16];
     std::size_t n = 0;
     for (; q < e && is_plain_identifier(*q); ++q) {
@@ -279,51 +316,33 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
     const std::string_view first(word, n);
     // A line that follows an LF, or a CR alone (the byte at p is no LF).
     const auto follows_line_end = [&] {
-      const char before = base[at - 1 - read_from];
+      const char before = base_[at - 1 - read_from_];
       return before == '\n' || before == '\r';
     };
-    if (region.cut == NO_CUT && first_column && at > 0 && follows_line_end() &&
-        (q == e || is_stop(*q) || *q == ' ' || *q == '\t') && starts_declaration(first)) {
-      region.cut = at;
+    if (region_.cut == NO_CUT && first_column && at > 0 && follows_line_end() &&
+        (q == e || is_line_stop(*q) || *q == ' ' || *q == '\t') && starts_declaration(first)) {
+      region_.cut = at;
     }
     const LineEffect effect = line_effect(first);
     if (effect.reading != LineEffect::NO_SWITCH) {
-      region.seen.push_back({effect.reading == LineEffect::READS_DOS ? Seen::READS_DOS : Seen::READS_ISO,
-                             KIND_NONE, {}, at});
+      region_.seen.push_back({effect.reading == LineEffect::READS_DOS ? Seen::READS_DOS : Seen::READS_ISO,
+                              KIND_NONE, {}, at});
       return;
     }
     if (effect.registers == KIND_NONE) return;
-    Seen& s = region.seen.emplace_back(Seen{Seen::REGISTERS, effect.registers, {}, at});
+    Seen& s = region_.seen.emplace_back(Seen{Seen::REGISTERS, effect.registers, {}, at});
     while (q < e && separates_tokens(*q)) ++q;
     s.name = plain_word(q, e);
     if (s.name.empty() || (q < e && *q >= 128)) s.name = std::string(LOOK_AHEAD_UNREADABLE);
-  };
-  const char* p = base;
-  if (from > 0) {
-    bool high = false;
-    p = find_line_stop(base, end, high) + 1;  // the first line that begins in the region
-  } else if (starts_with_bom(std::string_view(base, got))) {
-    region.seen.push_back({Seen::BYTE_ORDER_MARK, KIND_NONE, {}, 0});
   }
-  if (p < last) line_at(p);
-  // Every later line, by the line stops 64 bytes at a time.
-  for (const char* block = p; block < last; block += 64) {
-    uint64_t stops = 0;
-    if (end - block >= 64) {
-      stops = line_stops_64(block);
-    } else {
-      for (std::ptrdiff_t k = 0; k < end - block; ++k) {
-        if (is_stop(static_cast<unsigned char>(block[k]))) stops |= uint64_t{1} << k;
-      }
-    }
-    for (; stops != 0; stops &= stops - 1) {
-      const char* const next = block + std::countr_zero(stops) + 1;
-      if (next >= last) return finish_region(region, from);
-      line_at(next);
-    }
-  }
-  return finish_region(region, from);
-}
+
+  const uint64_t from_, read_from_;  // read_from_: the byte before the region
+  std::unique_ptr<char[]> buffer_;
+  const char* base_;  // the byte at read_from_
+  const char* end_;   // after the last byte read
+  const char* last_;  // lines begin before it
+  Region region_;
+};
 
 // Thrown where a run that guesses fills one of its files to the bound.
 struct Overran {};
@@ -418,6 +437,53 @@ struct PieceGuess {
   NameTable names;
   std::vector<NameRegistration> registrations;
   std::atomic<bool> ready{false};
+};
+
+// The names registered since a window began, in the order the runs taken
+// register them (the run the translation goes on with, then each piece
+// that counts), checked against the names guessed for its pieces: those
+// before piece k must be exactly the names guessed for pieces 0 to k - 1,
+// and a name registered otherwise than guessed ends every later guess of
+// the window. The names lie in the runs' own lists, which may grow.
+class WindowNames {
+ public:
+  explicit WindowNames(const std::vector<PieceGuess>& guesses) : guesses_(guesses), before_(guesses.size() + 1, 0) {
+    for (std::size_t p = 0; p < guesses.size(); ++p) before_[p + 1] = before_[p] + guesses[p].registrations.size();
+  }
+  // Takes the names that r registered since the last take; r is the run
+  // taken last, or the one that follow() named.
+  void take(const PieceRun& r) {
+    for (; taken_ < r.registered.size(); ++taken_) registered_.push_back({&r.registered, taken_});
+  }
+  // The translation goes on with r, a piece that counts.
+  void follow(const PieceRun&) { taken_ = 0; }
+  // Whether the names registered so far are exactly those guessed for
+  // the pieces before piece k.
+  bool as_guessed_before(std::size_t k) {
+    for (; !diverged_ && matched_ < registered_.size(); ++matched_, ++gi_) {
+      while (gp_ < guesses_.size() && gi_ == guesses_[gp_].registrations.size()) gp_++, gi_ = 0;
+      diverged_ = gp_ == guesses_.size() || !(registered_[matched_].get() == guesses_[gp_].registrations[gi_]);
+    }
+    return !diverged_ && registered_.size() == before_[k];
+  }
+  void register_all(NameTable& t) const {
+    for (const Registered& r : registered_) register_in(t, r.get().source, r.get().target, r.get().kind);
+  }
+
+ private:
+  struct Registered {
+    const std::vector<NameRegistration>* list;
+    std::size_t i;
+    const NameRegistration& get() const { return (*list)[i]; }
+  };
+  const std::vector<PieceGuess>& guesses_;
+  std::vector<std::size_t> before_;  // the names guessed for the pieces before each
+  std::vector<Registered> registered_;
+  std::size_t taken_ = 0;  // of the last run's own
+  // "matched_" of the names registered are known to be those guessed, up
+  // to registration gi_ of piece gp_, unless they diverged.
+  std::size_t matched_ = 0, gp_ = 0, gi_ = 0;
+  bool diverged_ = false;
 };
 
 constexpr std::size_t WINDOW_PIECES = 8;
@@ -566,7 +632,7 @@ class PieceTranslation {
   void look(std::size_t r) {
     const uint64_t from = r * uint64_t{piece_size_};
     try {
-      regions_[r] = look_ahead(source_, from, std::min<uint64_t>(size_, from + piece_size_), unreadable_);
+      regions_[r] = LookAhead(source_, from, std::min<uint64_t>(size_, from + piece_size_), unreadable_).run();
     } catch (const std::bad_alloc&) {
       // Nothing seen: the pieces check what they were given.
       regions_[r] = Region();
@@ -780,36 +846,11 @@ class PieceTranslation {
       go_on(*w.runs[0], w.lo + 1 < cuts_.size() ? cuts_[w.lo + 1] : NO_CUT, source_);
     }
     PieceRun* truth = w.runs[0].get();
-    // The names registered since the window began, where they lie in the
-    // runs' own lists (which may grow), and how many of them are known to
-    // be those guessed: "matched" of them, up to registration gi of piece
-    // gp. A name registered otherwise than guessed ends every later guess
-    // of the window.
-    struct Registered {
-      const std::vector<NameRegistration>* list;
-      std::size_t i;
-      const NameRegistration& get() const { return (*list)[i]; }
-    };
-    std::vector<Registered> registered;
-    std::size_t taken = 0;  // of truth's own
-    std::size_t matched = 0, gp = 0, gi = 0;
-    bool diverged = false;
+    WindowNames names(w.guesses);
     std::size_t accepted = 0;
-    std::vector<std::size_t> guessed_before(w.guesses.size() + 1, 0);
-    for (std::size_t p = 0; p < w.guesses.size(); ++p)
-      guessed_before[p + 1] = guessed_before[p] + w.guesses[p].registrations.size();
     const auto take = [&] {
       take_output(*truth);
-      for (; taken < truth->registered.size(); ++taken) registered.push_back({&truth->registered, taken});
-    };
-    // Whether the names registered so far are exactly those guessed for
-    // the pieces before piece lo + k.
-    const auto as_guessed = [&](std::size_t k) {
-      for (; !diverged && matched < registered.size(); ++matched, ++gi) {
-        while (gp < w.guesses.size() && gi == w.guesses[gp].registrations.size()) gp++, gi = 0;
-        diverged = gp == w.guesses.size() || !(registered[matched].get() == w.guesses[gp].registrations[gi]);
-      }
-      return !diverged && registered.size() == guessed_before[k];
+      names.take(*truth);
     };
     take();
     for (;;) {
@@ -823,10 +864,11 @@ class PieceTranslation {
           break;
         }
         const PieceRun* r = w.runs[i - w.lo].get();
-        if (r != nullptr && !r->overran && r->start_state == cut_state(truth->c) && as_guessed(i - w.lo)) {
+        if (r != nullptr && !r->overran && r->start_state == cut_state(truth->c) &&
+            names.as_guessed_before(i - w.lo)) {
           truth = w.runs[i - w.lo].get();
           ++accepted;
-          taken = 0;
+          names.follow(*truth);
           take();
           continue;
         }
@@ -836,7 +878,7 @@ class PieceTranslation {
       take();
     }
     // The names of the window join the names below every later piece.
-    for (const Registered& r : registered) register_in(c_.names, r.get().source, r.get().target, r.get().kind);
+    names.register_all(c_.names);
     state_ = cut_state(truth->c);
     counts_.accepted += accepted;
     // Where nearly every guess fails, the pieces cost more than they give:
@@ -873,6 +915,9 @@ class PieceTranslation {
     }
   }
 
+  // The writing thread alone changes these, between the batches of the
+  // pool; the tasks of a batch read c_.names (the names registered before
+  // the window), cuts_ and source_, which stay as they are meanwhile.
   Context& c_;
   const SourceFile& source_;
   std::function<void()> before_writing_;
