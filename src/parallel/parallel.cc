@@ -578,16 +578,20 @@ class PieceTranslation {
         break;
       }
     }
-    if (written_.abort) {
-      // Line after line, what follows an Abort is flushed as far as it
-      // goes, and the Abort is the report.
+    // What is handed on now is what the translation line after line has
+    // written by the time it ends: the blocks full by then (a write that
+    // fails among them is the report, as it came first there); the rest
+    // stays in the files' buffers for the end of the run. After a failed
+    // write, that write's report stands, whatever else fails.
+    if (written_.abort && write_failed_) {
       try {
         write_out();
       } catch (const Abort&) {
       }
-      throw *written_.abort;
+    } else {
+      write_out();
     }
-    write_out();
+    if (written_.abort) throw *written_.abort;
   }
 
  private:
@@ -797,9 +801,14 @@ class PieceTranslation {
         left -= skipped;
         out.remove_prefix(skipped);
         ready_to_write();
-        if (f == 0) c_.main_out.write_block(out);
-        if (f == 1) c_.proto_out.write_block(out);
-        if (f == 2) c_.console.write(out);
+        try {
+          if (f == 0) c_.main_out.write_block(out);
+          if (f == 1) c_.proto_out.write_block(out);
+          if (f == 2) c_.console.write(out);
+        } catch (const Abort&) {
+          write_failed_ = true;
+          throw;
+        }
         return n;
       });
     }
@@ -905,13 +914,18 @@ class PieceTranslation {
       std::size_t& k;
       ~Drop() { parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k)); }
     } drop{written_.parts, k};
-    for (; k < written_.parts.size();) {
-      Written::Part& p = written_.parts[k++];
-      if (p.to == &c_.console) {
-        p.to->write(p.bytes.view());
-      } else {
-        p.to->write_block(p.bytes.view());
+    try {
+      for (; k < written_.parts.size();) {
+        Written::Part& p = written_.parts[k++];
+        if (p.to == &c_.console) {
+          p.to->write(p.bytes.view());
+        } else {
+          p.to->write_block(p.bytes.view());
+        }
       }
+    } catch (const Abort&) {
+      write_failed_ = true;
+      throw;
     }
   }
 
@@ -935,6 +949,7 @@ class PieceTranslation {
   PieceCounts& counts_;
   std::size_t failing_windows_ = 0;  // in a row
   bool line_after_line_ = false;     // no more guesses
+  bool write_failed_ = false;        // a write to an output file or the console
 };
 
 }  // namespace
