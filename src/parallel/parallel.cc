@@ -20,6 +20,7 @@
 #include <pthread.h>
 #include <ostream>
 #include <streambuf>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
@@ -30,6 +31,10 @@
 #include "translation/translation.h"
 #include "encoding/utf8.h"
 #include "util/abort.h"
+
+#ifndef QUV_POOL_STACK_KIB
+#define QUV_POOL_STACK_KIB 2048
+#endif
 
 namespace quv {
 
@@ -52,11 +57,9 @@ class WorkPool {
   explicit WorkPool(unsigned threads) {
     threads_.reserve(threads);
     for (unsigned k = 0; k < threads; ++k) {
-      try {
-        threads_.emplace_back([this] { work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
+      Thread t;
+      if (!t.start(this)) break;
+      threads_.push_back(t);
     }
   }
   ~WorkPool() {
@@ -65,8 +68,11 @@ class WorkPool {
       quit_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (Thread& t : threads_) t.join();
   }
+  // The stack of each thread: far more than a translation needs (its
+  // nesting is bounded), far less than the system's default of 8 MiB.
+  static constexpr std::size_t STACK = std::size_t{QUV_POOL_STACK_KIB} << 10;
   // Starts task(0) to task(count - 1) and returns at once.
   void start(std::size_t count, std::function<void(std::size_t)> task) {
     {
@@ -120,7 +126,37 @@ class WorkPool {
   std::size_t next_ = 0, count_ = 0, unfinished_ = 0;
   bool quit_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;  // the owner's alone
+
+  // A thread on a stack of its own, which join() gives back to the
+  // system: the C library keeps the stacks of the threads it made for
+  // later ones, and under a limit on the address space (ulimit -v) the
+  // translation line after line, after the pool has ended, may need that
+  // room.
+  struct Thread {
+    pthread_t id{};
+    void* stack = nullptr;
+    bool start(WorkPool* pool) {
+      stack = ::mmap(nullptr, STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+      if (stack == MAP_FAILED) return false;
+      pthread_attr_t attr;
+      bool started = pthread_attr_init(&attr) == 0;
+      if (started) {
+        started = pthread_attr_setstack(&attr, stack, STACK) == 0 &&
+                  pthread_create(&id, &attr, [](void* p) -> void* {
+                    static_cast<WorkPool*>(p)->work();
+                    return nullptr;
+                  }, pool) == 0;
+        pthread_attr_destroy(&attr);
+      }
+      if (!started) ::munmap(stack, STACK);
+      return started;
+    }
+    void join() {
+      pthread_join(id, nullptr);
+      ::munmap(stack, STACK);
+    }
+  };
+  std::vector<Thread> threads_;  // the owner's alone
 };
 
 // Where the source cannot be read, as a translation line after line meets
@@ -499,9 +535,9 @@ std::size_t registrations_seen(const std::vector<Seen>& seen) {
 // space has room for. A window holds a piece for each thread and at least
 // WINDOW_PIECES: between windows the threads wait, and on few processors a
 // thread woken may wait for one. Under a limit on the address space
-// (ulimit -v) the threads' stacks and the buffers of their pieces may take
-// half of it, one piece each, so that the translation itself keeps room:
-// the stacks alone may take more than a translation line after line needs.
+// (ulimit -v) the threads' stacks and the most that their pieces may hold
+// may take half of it, one piece each, so that the translation itself
+// keeps room.
 // No thread at all leaves the tasks to the translating thread.
 struct ThreadBudget {
   unsigned threads;
@@ -511,13 +547,7 @@ ThreadBudget thread_budget(unsigned jobs, std::size_t piece_size) {
   rlimit space{};
   if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
     return {jobs, std::max<std::size_t>(jobs, WINDOW_PIECES)};
-  std::size_t stack = std::size_t{8} << 20;
-  pthread_attr_t attr;
-  if (pthread_getattr_default_np(&attr) == 0) {
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-  }
-  const uint64_t per_thread = stack + 3 * uint64_t{guess_bound(piece_size)};
+  const uint64_t per_thread = WorkPool::STACK + 3 * uint64_t{guess_bound(piece_size)};
   const unsigned threads = static_cast<unsigned>(std::min<uint64_t>(jobs, space.rlim_cur / 2 / per_thread));
   return {threads, std::max(threads, 1u)};
 }
