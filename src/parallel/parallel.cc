@@ -136,25 +136,28 @@ class WorkPool {
     pthread_t id{};
     void* stack = nullptr;
     bool start(WorkPool* pool) {
-      stack = ::mmap(nullptr, STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+      // Below the stack a page that no thread may touch: an overflow
+      // ends the program there instead of writing over other memory.
+      stack = ::mmap(nullptr, GUARD + STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
       if (stack == MAP_FAILED) return false;
       pthread_attr_t attr;
-      bool started = pthread_attr_init(&attr) == 0;
+      bool started = ::mprotect(stack, GUARD, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0;
       if (started) {
-        started = pthread_attr_setstack(&attr, stack, STACK) == 0 &&
+        started = pthread_attr_setstack(&attr, static_cast<char*>(stack) + GUARD, STACK) == 0 &&
                   pthread_create(&id, &attr, [](void* p) -> void* {
                     static_cast<WorkPool*>(p)->work();
                     return nullptr;
                   }, pool) == 0;
         pthread_attr_destroy(&attr);
       }
-      if (!started) ::munmap(stack, STACK);
+      if (!started) ::munmap(stack, GUARD + STACK);
       return started;
     }
     void join() {
       pthread_join(id, nullptr);
-      ::munmap(stack, STACK);
+      ::munmap(stack, GUARD + STACK);
     }
+    static constexpr std::size_t GUARD = 64 << 10;  // a page on every system
   };
   std::vector<Thread> threads_;  // the owner's alone
 };
