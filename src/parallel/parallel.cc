@@ -392,8 +392,9 @@ struct Overran {};
 // its pieces then do not count.
 std::size_t guess_bound(std::size_t piece_size) { return std::max(8 * piece_size, std::size_t{1} << 20); }
 // The run the translation goes on with hands its files' bytes on to the
-// output files once they reach this many.
-constexpr std::size_t WRITE_BOUND = std::size_t{1} << 20;
+// output files once they reach this many: a flush block, so that its
+// buffers are no larger than those of the translation line after line.
+constexpr std::size_t WRITE_BOUND = std::size_t{64} << 10;
 
 // A translation of the source from a cut on, into memory.
 struct PieceRun {

@@ -118,6 +118,21 @@ TEST_F(PiecesOnDisk, MemoryStaysWithinThatOfTheTranslationLineAfterLine) {
       SCOPED_TRACE(jobs);
       expect_same(run(limit, std::string(jobs) + " spiel"), whole);
     }
+    // And under the least limit, in steps of 2 MiB, that the translation
+    // line after line fits in, and 2 MiB more (where it only just fits,
+    // it fails in some runs and not in others): there the pieces have
+    // hardly any room beyond what it needs, and fewer threads, or none,
+    // or a translation line after line from where memory ran out, must do.
+    for (int mib = 8; mib < 48; mib += 2) {
+      if (run("ulimit -v " + std::to_string(mib << 10), "-j 1 spiel").exit_code != 0) continue;
+      SCOPED_TRACE(std::to_string(mib + 2) + " MiB");
+      const std::string least = "ulimit -v " + std::to_string((mib + 2) << 10);
+      for (const char* jobs : {"-j 2", "-j 16"}) {
+        SCOPED_TRACE(jobs);
+        expect_same(run(least, std::string(jobs) + " spiel"), whole);
+      }
+      break;
+    }
   }
 }
 
