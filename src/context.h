@@ -44,6 +44,23 @@ struct Context {
   Provenance* provenance = nullptr;
 };
 
+// What a translation carries from one declaration to the next, besides the
+// names it registered. A translation in pieces guesses it where each piece
+// begins and lets a piece count only if the translation before it left
+// exactly this: every field of the context that lives from one
+// declaration to the next belongs in it, or a piece begun in another state
+// would count.
+struct CutState {
+  SourceEncoding encoding = SourceEncoding::AUTO;      // how the source is read now
+  SourceEncoding iso_encoding = SourceEncoding::AUTO;  // what "#iso" and "#win" read again
+  bool operator==(const CutState&) const = default;
+};
+inline CutState cut_state(const Context& c) { return {c.scanner.encoding, c.scanner.iso_encoding}; }
+inline void set_cut_state(Context& c, const CutState& s) {
+  c.scanner.encoding = s.encoding;
+  c.scanner.iso_encoding = s.iso_encoding;
+}
+
 // The translators append to the chunk buffer of their context.
 inline void append_byte(Context& c, uint8_t b) { c.chunks.append_byte(b); }
 inline void append_text(Context& c, std::string_view s) { c.chunks.append_text(s); }

@@ -75,7 +75,7 @@ unsigned default_jobs() {
 using FailedFile = std::function<std::string()>;
 
 // A large regular source is translated in pieces, on "jobs" threads.
-struct InPieces {
+struct PiecesSetup {
   const SourceFile* source = nullptr;  // null: line after line
   unsigned jobs = 1;
   std::size_t piece_size = PIECE_SIZE;
@@ -87,7 +87,7 @@ struct InPieces {
 // runs after the translation, before "Fertig.", and also after an Abort
 // (its own failure then goes unreported); it throws Abort on a failure.
 // Returns the exit code.
-int finish_translation(Context& c, const FailedFile& failed_file = {}, const InPieces& pieces = {},
+int finish_translation(Context& c, const FailedFile& failed_file = {}, const PiecesSetup& pieces = {},
                        const std::function<void()>& put_in_place = {}) {
   try {
     if (pieces.source != nullptr) {
@@ -362,10 +362,10 @@ class ProgramRun : public GameRun {
     errno = 0;
     int error = EISDIR;
     if (!is_directory(files_.source)) {
-      source_.open(files_.source, std::ios::binary);
+      source_ = std::make_unique<SourceStream>(files_.source);
       error = errno;
     }
-    if (source_.is_open()) return {};
+    if (source_ && source_->is_open()) return {};
     if (!files_.same_but_case.empty()) {
       std::string names;
       for (const std::string& n : files_.same_but_case) names.append(names.empty() ? "" : ", ").append(n);
@@ -421,8 +421,7 @@ class ProgramRun : public GameRun {
     // The findings need one translation in the order of the source; a
     // small source is done before threads would pay.
     pieces_.jobs = options_.jobs != 0 ? options_.jobs : default_jobs();
-    if (!reporting() && !traced() && !game_ && pieces_.jobs > 1) pieces_source_ = open_source_file(files_.source);
-    if (pieces_source_ && pieces_source_->size() >= 2 * PIECE_SIZE) pieces_.source = pieces_source_.get();
+    if (!reporting() && !traced() && !game_ && pieces_.jobs > 1) pieces_.source = source_->by_offset(2 * PIECE_SIZE);
     LateTruncation* emptying = pieces_.source != nullptr ? &emptying_ : nullptr;
     pieces_.before_writing = [this] { emptying_.wait(); };
     if (const int e = main_.open(files_.main, emptying))
@@ -457,7 +456,7 @@ class ProgramRun : public GameRun {
     std::ostream discarded(&discard);
     std::ostream& main = options_.check ? discarded : main_.stream();
     std::ostream& proto = options_.check ? discarded : proto_.stream();
-    Context c(source_, main, proto, *out_, utf8_);
+    Context c(*source_, main, proto, *out_, utf8_);
     c.scanner.choose_encoding(options_.encoding);
     // A collection counts the warnings of every game for its table.
     c.warnings.on = reporting() || game_ || !options_.report_file.empty();
@@ -467,7 +466,7 @@ class ProgramRun : public GameRun {
     Provenance trace;
     if (traced()) trace_provenance(c, trace, !options_.report_file.empty());
     const auto failed_file = [this]() -> std::string {
-      if (source_.bad()) return files_.source;
+      if (source_->bad()) return files_.source;
       if (!options_.check && !main_.stream()) return files_.main;
       if (!options_.check && !proto_.stream()) return files_.proto;
       return {};
@@ -534,10 +533,9 @@ class ProgramRun : public GameRun {
   std::vector<std::string> findings_lines_;  // of a game
   std::size_t warnings_ = 0, notes_ = 0;
   FileNames files_;
-  std::ifstream source_;
-  // A large source translated in pieces reads it by offset as well.
-  std::unique_ptr<SourceFile> pieces_source_;
-  InPieces pieces_;
+  // The source, read as a stream and, for the pieces, by offset.
+  std::unique_ptr<SourceStream> source_;
+  PiecesSetup pieces_;
   MadeFolders made_folders_;
   // Emptied late is only a file written through; declared before the
   // files, so that it waits for them when the run ends early.
@@ -568,7 +566,7 @@ MemoryResult translate_in_memory(std::string_view source, std::string_view base_
   console_message(c, progress_line(std::string(base_name) + ".adv", std::string(base_name) + ".kmr"));
   MemoryResult r;
   const MemorySource pieces_source(source);
-  InPieces pieces;
+  PiecesSetup pieces;
   if (jobs > 1 && !warnings) pieces = {&pieces_source, jobs, piece_size, {}};
   r.exit_code = finish_translation(c, {}, pieces);
   if (warnings) report_gathered(c);  // also after a translation that ended early

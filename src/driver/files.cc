@@ -17,8 +17,8 @@ namespace {
 
 class RegularSource : public SourceFile {
  public:
+  // Reads "fd", which the caller keeps open, by offset.
   RegularSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
-  ~RegularSource() override { ::close(fd_); }
   uint64_t size() const override { return size_; }
   long read_at(uint64_t offset, char* buf, std::size_t n) const override {
     for (;;) {
@@ -197,17 +197,68 @@ void LateTruncation::wait() {
   }
 }
 
-std::unique_ptr<SourceFile> open_source_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
+// Reads the open source from where it stands, as a file stream reads it:
+// a large read is served in one call, read(2) after read(2) up to its
+// size or the end; a failed read loses what it read and leaves the stream
+// bad, with errno telling why.
+class SourceStream::Reader : public std::streambuf {
+ public:
+  explicit Reader(int fd) : fd_(fd) {}
+
+ protected:
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    std::streamsize got = 0;
+    if (gptr() < egptr() && n > 0) {  // the byte that underflow read
+      *s = *gptr();
+      gbump(1);
+      got = 1;
+    }
+    while (got < n) {
+      const ssize_t r = ::read(fd_, s + got, static_cast<std::size_t>(n - got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) throw errno;  // the stream turns it into its bad state; errno stays
+      if (r == 0) break;
+      got += r;
+    }
+    return got;
   }
-  auto source = std::make_unique<RegularSource>(fd, static_cast<uint64_t>(st.st_size));
-  source->name = path;
-  return source;
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (xsgetn(&byte_, 1) != 1) return traits_type::eof();
+    setg(&byte_, &byte_, &byte_ + 1);
+    return traits_type::to_int_type(byte_);
+  }
+
+ private:
+  int fd_;
+  char byte_ = 0;
+};
+
+SourceStream::SourceStream(const std::string& path) : std::istream(nullptr) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) {
+    setstate(std::ios::badbit);
+    return;
+  }
+  reader_ = std::make_unique<Reader>(fd_);
+  rdbuf(reader_.get());
+  if (S_ISREG(st.st_mode)) {
+    by_offset_ = std::make_unique<RegularSource>(fd_, static_cast<uint64_t>(st.st_size));
+    by_offset_->name = path;
+  }
+}
+
+SourceStream::~SourceStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+const SourceFile* SourceStream::by_offset(uint64_t min_size) const {
+  return by_offset_ && by_offset_->size() >= min_size ? by_offset_.get() : nullptr;
 }
 
 }  // namespace quv

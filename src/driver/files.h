@@ -54,8 +54,28 @@ class LateTruncation {
   std::vector<std::unique_ptr<Emptying>> files_;
 };
 
-// The source for translating in pieces: a regular file, read by offset.
-// Null for anything else (a pipe, a device) or a file that cannot be opened.
-std::unique_ptr<SourceFile> open_source_file(const std::string& path);
+// The source of a run, opened once: a stream for the translation line
+// after line, and the same open file read by offset for a translation in
+// pieces. Its size and type are those of the file opened, so a name that
+// another file takes meanwhile changes nothing, and no second open can
+// block (a FIFO) or find no descriptor left (ulimit -n).
+class SourceStream : public std::istream {
+ public:
+  // Opens "path" for reading; a directory does not open.
+  explicit SourceStream(const std::string& path);
+  ~SourceStream() override;
+  SourceStream(const SourceStream&) = delete;
+  SourceStream& operator=(const SourceStream&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  // The source read by offset, if it is a regular file of at least
+  // "min_size" bytes; null otherwise (a pipe, a device, a small file).
+  const SourceFile* by_offset(uint64_t min_size) const;
+
+ private:
+  class Reader;
+  int fd_ = -1;
+  std::unique_ptr<Reader> reader_;
+  std::unique_ptr<SourceFile> by_offset_;  // a regular file
+};
 
 }  // namespace quv

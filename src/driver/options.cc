@@ -108,7 +108,7 @@ constexpr OptionRow OPT_TABLE[] = {
        return e.has_value();
      }},
     {"jobs", 'j', OPTION_VALUE, "N",
-     "einen großen Quelltext (mit --each: N Spiele) mit N Threads übersetzen (Vorgabe: je Prozessor einer, bis 16)",
+     "einen großen Quelltext (mit --each: N Spiele) mit N Threads übersetzen (Vorgabe: einer je Prozessor außer einem, auf zwei Prozessoren zwei, bis 16)",
      [](Options& o, std::optional<std::string_view> v) {
        unsigned n = 0;
        o.accepted = "1 bis 64";

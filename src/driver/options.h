@@ -36,7 +36,7 @@ struct Options {
   std::vector<WarningKind> no_warn;  // --no-warn: kinds neither listed nor counted as warnings
   ColorMode color = ColorMode::AUTO; // --color: colour the findings on standard error
   SourceEncoding encoding = SourceEncoding::AUTO;  // --encoding: how the source is read
-  unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: as many as processors, up to 8
+  unsigned jobs = 0;  // -j, --jobs: threads for a large source; 0: one per processor but one (two on two), up to 16
   bool each = false;  // --each: every name is a game or a folder of games, each a run of its own
   std::optional<std::string> name;  // the game's name as typed, if one was given
   std::vector<std::string> more_names;  // with --each, the names after the first

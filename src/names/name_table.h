@@ -53,12 +53,9 @@ struct NameRegistration {
 // registered last decides. Most names that a game uses are in no
 // declaration: a filter of four bits per slot, three of them set for each
 // name, turns nearly all of them away before the slot array is read.
-// What this buys, measured on 10 MB games from bench/gen_game.py (best of
-// 11 to 41 runs, whole translation): with 100,000 declared names, K.O.B.'s
-// 512 chains take four times as long (0.35 s against 0.09 s), and without
-// the filter this table takes about 5 % longer (0.093 s against 0.088 s);
-// on the usual mix, whose table holds about 200 names, neither makes a
-// measurable difference.
+// With many declared names, K.O.B.'s 512 chains are far slower and the
+// filter pays; on the usual mix, of a few hundred names, neither makes a
+// measurable difference (bench/README.md has the figures).
 struct NameTable {
   static constexpr std::size_t BLOCK = 65536;  // record bytes per block
   std::vector<uint64_t> slots;

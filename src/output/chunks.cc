@@ -34,8 +34,7 @@ constexpr ControlTable FMT_CONTROL;
 // every other byte is looked up. Where the 64-byte windows below run, this
 // serves only the last bytes of a chunk. On its own, it saves a seventh of
 // the formatter's instructions but no time that stands out of the noise
-// (10 MB games, best of 41 runs, both without the windows: 0.094 s with
-// it, 0.091 s byte by byte).
+// (bench/README.md).
 std::size_t printable_run(const char* p, std::size_t n) {
   constexpr uint64_t BYTES_ONES = 0x0101010101010101u, BYTES_HIGH = 0x8080808080808080u;
   std::size_t k = 0;
@@ -326,10 +325,8 @@ void format_with(Context& c, OutFile& file, int level, int hanging_indent, std::
 #if defined(__SSE2__)
     // 64 bytes at a time, from their bit masks: runs of indentation bytes,
     // runs of printable bytes and the control bytes between them. The
-    // copies read up to 128 bytes ahead. Measured on 10 MB games from
-    // bench/gen_game.py (best of 41 runs), this makes the whole translation
-    // about 10 % faster: 0.084 s against 0.094 s for the usual mix, 0.049 s
-    // against 0.055 s for a game of texts.
+    // copies read up to 128 bytes ahead. This makes the whole translation
+    // about a tenth faster (bench/README.md).
     if (end - pos >= 128) {
       const Window w = load_window(data + pos);
       std::size_t i = 0;

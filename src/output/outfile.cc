@@ -20,18 +20,23 @@ void OutFile::grow(std::size_t n) {
 void OutFile::flush() { flush_before(size_); }
 
 void OutFile::write_block(std::string_view s) {
-  if (s.size() < OUT_FLUSH_AT) {
-    write(s);
-    return;
+  while (!s.empty()) {
+    if (size_ == 0 && s.size() >= OUT_FLUSH_AT && !kept_) {
+      // A whole flush block, straight from the caller's bytes.
+      if (origins_ != nullptr) [[unlikely]] keep_written(*origins_, s.data(), OUT_FLUSH_AT);
+      handed_ += OUT_FLUSH_AT;
+      if (os_ == nullptr) throw io_error(errno);
+      errno = 0;
+      os_->write(s.data(), static_cast<std::streamsize>(OUT_FLUSH_AT));
+      os_->flush();
+      if (!*os_) throw io_error(errno);
+      s.remove_prefix(OUT_FLUSH_AT);
+      continue;
+    }
+    const std::size_t n = std::min(s.size(), size_ < OUT_FLUSH_AT ? OUT_FLUSH_AT - size_ : std::size_t{1});
+    write(s.substr(0, n));
+    s.remove_prefix(n);
   }
-  flush();
-  if (origins_ != nullptr) keep_written(*origins_, s.data(), s.size());
-  handed_ += s.size();
-  if (os_ == nullptr) throw io_error(errno);
-  errno = 0;
-  os_->write(s.data(), static_cast<std::streamsize>(s.size()));
-  os_->flush();
-  if (!*os_) throw io_error(errno);
 }
 
 OutFile::Bytes OutFile::take_front(std::size_t n) {
@@ -52,7 +57,25 @@ OutFile::Bytes OutFile::take_front(std::size_t n) {
 }
 
 void OutFile::flush_before(std::size_t keep) {
-  if (kept_) return;
+  if (kept_) {
+    if (!spill_ || keep == 0) return;
+    // As on disk, the bytes offered leave the buffer even when the spill
+    // fails.
+    const auto drop = [&](std::size_t n) {
+      handed_ += n;
+      std::memmove(buf_.get(), buf_.get() + n, size_ - n);
+      size_ -= n;
+    };
+    std::size_t n = keep;
+    try {
+      n = std::min(keep, spill_(std::string_view(buf_.get(), keep)));
+    } catch (...) {
+      drop(keep);
+      throw;
+    }
+    drop(n);
+    return;
+  }
   // The bytes before "keep" leave the buffer even when the write fails.
   const std::size_t rest = size_ - keep;
   if (origins_ != nullptr) [[unlikely]] keep_written(*origins_, buf_.get(), keep);

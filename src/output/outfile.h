@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -41,8 +42,8 @@ class OutFile {
     write(s);
     end_line();
   }
-  // Like write, for many bytes at once: a large block goes to the stream
-  // as it is, after the buffered bytes.
+  // Like write, for many bytes at once: the stream gets them in the flush
+  // blocks it would get if they came a line at a time.
   void write_block(std::string_view s);
   // Hands the buffered bytes to the stream and flushes it; throws Abort
   // with the error's number if the stream fails.
@@ -62,7 +63,7 @@ class OutFile {
   // Every byte written so far, handed to the stream or not.
   uint64_t total() const { return handed_ + size_; }
   void set_size(std::size_t n) { size_ = n; }
-  bool full() const { return size_ >= OUT_FLUSH_AT && !kept_; }
+  bool full() const { return size_ >= flush_at_; }
   // Like flush for the bytes before "keep"; the rest stays buffered and
   // moves to the front.
   void flush_before(std::size_t keep);
@@ -77,9 +78,19 @@ class OutFile {
   };
   void keep_in_memory(std::size_t expected) {
     kept_ = true;
+    flush_at_ = SIZE_MAX;
     if (cap_ - size_ < expected) grow(expected);
   }
   Bytes take_front(std::size_t n);
+  // A file kept in memory that holds "bound" bytes or more hands them, at
+  // the next point where a file on disk would be flushed, to "spill": it
+  // returns how many of the first it took, and may throw to end the
+  // translation there. Without a spill the file grows without bound.
+  using Spill = std::function<std::size_t(std::string_view)>;
+  void spill_at(std::size_t bound, Spill spill) {
+    flush_at_ = spill ? bound : SIZE_MAX;
+    spill_ = std::move(spill);
+  }
 
   // The source of each line, while provenance is recorded: a line ended by
   // end_line or line counts as written whole; the line formatter notes
@@ -97,6 +108,8 @@ class OutFile {
   uint64_t handed_ = 0;  // bytes that left the buffer
   bool kept_ = false;
   LineOrigins* origins_ = nullptr;
+  std::size_t flush_at_ = OUT_FLUSH_AT;  // full() from this size on
+  Spill spill_;
 };
 
 }  // namespace quv

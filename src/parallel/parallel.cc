@@ -1,6 +1,7 @@
 #include "parallel/parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -9,12 +10,17 @@
 #include <exception>
 #include <functional>
 #include <istream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <pthread.h>
 #include <ostream>
 #include <streambuf>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
@@ -25,6 +31,10 @@
 #include "translation/translation.h"
 #include "encoding/utf8.h"
 #include "util/abort.h"
+
+#ifndef QUV_POOL_STACK_KIB
+#define QUV_POOL_STACK_KIB 2048
+#endif
 
 namespace quv {
 
@@ -47,11 +57,9 @@ class WorkPool {
   explicit WorkPool(unsigned threads) {
     threads_.reserve(threads);
     for (unsigned k = 0; k < threads; ++k) {
-      try {
-        threads_.emplace_back([this] { work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
+      Thread t;
+      if (!t.start(this)) break;
+      threads_.push_back(t);
     }
   }
   ~WorkPool() {
@@ -60,8 +68,11 @@ class WorkPool {
       quit_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (Thread& t : threads_) t.join();
   }
+  // The stack of each thread: far more than a translation needs (its
+  // nesting is bounded), far less than the system's default of 8 MiB.
+  static constexpr std::size_t STACK = std::size_t{QUV_POOL_STACK_KIB} << 10;
   // Starts task(0) to task(count - 1) and returns at once.
   void start(std::size_t count, std::function<void(std::size_t)> task) {
     {
@@ -106,13 +117,49 @@ class WorkPool {
     if (--unfinished_ == 0) done_.notify_all();
   }
 
+  // Every field but threads_ is read and written under m_: task_, count_
+  // and quit_ by the thread that owns the pool (start, the destructor),
+  // next_, unfinished_ and error_ by whichever thread runs a task.
   std::mutex m_;
   std::condition_variable wake_, done_;
   std::function<void(std::size_t)> task_;
   std::size_t next_ = 0, count_ = 0, unfinished_ = 0;
   bool quit_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;
+
+  // A thread on a stack of its own, which join() gives back to the
+  // system: the C library keeps the stacks of the threads it made for
+  // later ones, and under a limit on the address space (ulimit -v) the
+  // translation line after line, after the pool has ended, may need that
+  // room.
+  struct Thread {
+    pthread_t id{};
+    void* stack = nullptr;
+    bool start(WorkPool* pool) {
+      // Below the stack a page that no thread may touch: an overflow
+      // ends the program there instead of writing over other memory.
+      stack = ::mmap(nullptr, GUARD + STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+      if (stack == MAP_FAILED) return false;
+      pthread_attr_t attr;
+      bool started = ::mprotect(stack, GUARD, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0;
+      if (started) {
+        started = pthread_attr_setstack(&attr, static_cast<char*>(stack) + GUARD, STACK) == 0 &&
+                  pthread_create(&id, &attr, [](void* p) -> void* {
+                    static_cast<WorkPool*>(p)->work();
+                    return nullptr;
+                  }, pool) == 0;
+        pthread_attr_destroy(&attr);
+      }
+      if (!started) ::munmap(stack, GUARD + STACK);
+      return started;
+    }
+    void join() {
+      pthread_join(id, nullptr);
+      ::munmap(stack, GUARD + STACK);
+    }
+    static constexpr std::size_t GUARD = 64 << 10;  // a page on every system
+  };
+  std::vector<Thread> threads_;  // the owner's alone
 };
 
 // Where the source cannot be read, as a translation line after line meets
@@ -140,9 +187,11 @@ class Unreadable {
   }
 
  private:
+  // Any thread that reads the source notes a failure, under m_; from_ is
+  // read without the lock by every read, and only ever moves down.
   mutable std::mutex m_;
   std::atomic<uint64_t> from_{UINT64_MAX};
-  int error_ = 0;
+  int error_ = 0;  // under m_
 };
 
 // The source from an offset on, as the stream a scanner reads.
@@ -151,15 +200,24 @@ class SourceBuf : public std::streambuf {
   SourceBuf(const SourceFile& file, uint64_t at, Unreadable& unreadable)
       : file_(file), at_(at), unreadable_(unreadable) {}
   int error = 0;  // the error number of a failed read
+  // A run that guesses reads nothing from "limit" on: it fails there as on
+  // a read error, with "overran" set, and does not count.
+  uint64_t limit = UINT64_MAX;
+  bool overran = false;
 
  protected:
   std::streamsize xsgetn(char* s, std::streamsize n) override {
     std::streamsize got = 0;
     while (got < n) {
+      if (at_ >= limit) {
+        overran = true;
+        throw 0;  // the stream turns it into its bad state
+      }
       const uint64_t from = unreadable_.from();
       long r = -1;
       if (at_ < from) {
-        const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(n - got), from - at_);
+        const uint64_t want =
+            std::min({static_cast<uint64_t>(n - got), from - at_, limit - at_});
         r = file_.read_at(at_, s + got, static_cast<std::size_t>(want));
         if (r < 0) unreadable_.note(at_, errno);
       }
@@ -195,39 +253,9 @@ struct Seen {
 // the guess it is part of never counts.
 constexpr std::string_view LOOK_AHEAD_UNREADABLE = "\x01";
 
-// The first words of the lines the look ahead notes.
-struct LookAheadWord {
-  std::string_view word;
-  Seen::What what;
-  NameKind kind;
-};
-constexpr LookAheadWord LOOK_AHEAD_WORDS[] = {
-    {"objklasse", Seen::REGISTERS, KIND_CLASS}, {"raumklasse", Seen::REGISTERS, KIND_CLASS},
-    {"feld", Seen::REGISTERS, KIND_ARRAY},      {"zustand", Seen::REGISTERS, KIND_STATE},
-    {"richtung", Seen::REGISTERS, KIND_DIRECTION}, {"#dos", Seen::READS_DOS, KIND_NONE},
-    {"#iso", Seen::READS_ISO, KIND_NONE},       {"#win", Seen::READS_ISO, KIND_NONE},
-};
-
-bool is_separator(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == 0xA0; }
-// The first characters of the words that the look ahead notes, either case.
-struct FirstTable {
-  bool of[256] = {};
-  constexpr FirstTable() {
-    for (const LookAheadWord& w : LOOK_AHEAD_WORDS) {
-      const unsigned char ch = static_cast<unsigned char>(w.word[0]);
-      of[ch] = true;
-      if (ch >= 'a' && ch <= 'z') of[ch - 32] = true;
-    }
-  }
-};
-constexpr FirstTable LOOK_AHEAD_FIRST_TABLE;
-constexpr const bool (&LOOK_AHEAD_FIRST)[256] = LOOK_AHEAD_FIRST_TABLE.of;
-
-// The identifier characters below 128, which read alike in every encoding.
-bool is_plain_identifier(unsigned char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '#' ||
-         ch == '%' || ch == '_';
-}
+// The identifier characters below 128, which read alike in every
+// encoding.
+bool is_plain_identifier(unsigned char ch) { return ch < 128 && in_identifier(ch); }
 
 // The word of plain identifier characters at p, in lower case; p moves
 // behind it.
@@ -245,46 +273,78 @@ struct Region {
   std::vector<Seen> seen;
 };
 
-// A piece begins at the start of the file, whatever its first line is.
-Region finish_region(Region& region, uint64_t from) {
-  if (from == 0) region.cut = 0;
-  return std::move(region);
-}
+bool is_line_stop(unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0x1A; }
 
 // Reads the lines that begin in [from, to). Only a guess: a line inside a
 // text or a declaration's code may look like one, and a declaration after
 // a ";" is not seen; the pieces check what they were given. A piece begins
 // at a line that most likely begins a declaration at the top: it follows
-// a line feed and starts in its first column with a keyword that begins a
-// declaration.
-Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable& unreadable) {
-  Region region;
-  // The byte before the region too, to know whether a line begins at
-  // "from", and some bytes after it, for the words of its last line.
-  constexpr std::size_t LOOK_BEYOND = 512;
-  const uint64_t read_from = from == 0 ? 0 : from - 1;
-  const std::size_t want = static_cast<std::size_t>(to - read_from) + LOOK_BEYOND;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(want);
-  std::size_t got = 0;
-  while (got < want) {
-    const long r = file.read_at(read_from + got, buffer.get() + got, want - got);
-    if (r < 0) unreadable.note(read_from + got, errno);  // for the translation to report
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
+// a line end and starts in its first column with a keyword that begins a
+// declaration. The region's first piece begins at the start of the file,
+// whatever its first line is.
+class LookAhead {
+ public:
+  LookAhead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable& unreadable)
+      : from_(from), read_from_(from == 0 ? 0 : from - 1) {
+    // The byte before the region too, to know whether a line begins at
+    // "from", and some bytes after it, for the words of its last line.
+    constexpr std::size_t LOOK_BEYOND = 512;
+    const std::size_t want = static_cast<std::size_t>(to - read_from_) + LOOK_BEYOND;
+    buffer_ = std::make_unique_for_overwrite<char[]>(want);
+    std::size_t got = 0;
+    while (got < want) {
+      const long r = file.read_at(read_from_ + got, buffer_.get() + got, want - got);
+      if (r < 0) unreadable.note(read_from_ + got, errno);  // for the translation to report
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    base_ = buffer_.get();
+    end_ = base_ + got;
+    last_ = base_ + std::min<uint64_t>(got, to - read_from_);
   }
-  const char* const base = buffer.get();
-  const char* const end = base + got;
-  const char* const last = base + std::min<uint64_t>(got, to - read_from);  // lines begin before it
-  const auto is_stop = [](unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0x1A; };
+
+  Region run() {
+    const char* p = base_;
+    if (from_ > 0) {
+      bool high = false;
+      p = find_line_stop(base_, end_, high) + 1;  // the first line that begins in the region
+    } else if (starts_with_bom(std::string_view(base_, static_cast<std::size_t>(end_ - base_)))) {
+      region_.seen.push_back({Seen::BYTE_ORDER_MARK, KIND_NONE, {}, 0});
+    }
+    if (p < last_) line_at(p);
+    // Every later line, by the line stops 64 bytes at a time.
+    for (const char* block = p; block < last_; block += 64) {
+      uint64_t stops = 0;
+      if (end_ - block >= 64) {
+        stops = line_stops_64(block);
+      } else {
+        for (std::ptrdiff_t k = 0; k < end_ - block; ++k) {
+          if (is_line_stop(static_cast<unsigned char>(block[k]))) stops |= uint64_t{1} << k;
+        }
+      }
+      for (; stops != 0; stops &= stops - 1) {
+        const char* const next = block + std::countr_zero(stops) + 1;
+        if (next >= last_) return finish();
+        line_at(next);
+      }
+    }
+    return finish();
+  }
+
+ private:
+  Region finish() {
+    if (from_ == 0) region_.cut = 0;
+    return std::move(region_);
+  }
   // The line that begins at p; a line stop ends each of its words.
-  const auto line_at = [&](const char* p) {
+  void line_at(const char* p) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char* const e = reinterpret_cast<const unsigned char*>(end);
-    const uint64_t at = read_from + static_cast<uint64_t>(p - base);
+    const unsigned char* const e = reinterpret_cast<const unsigned char*>(end_);
+    const uint64_t at = read_from_ + static_cast<uint64_t>(p - base_);
     const bool first_column = q < e && is_plain_identifier(*q);
-    while (q < e && (*q == ' ' || *q == '\t' || *q == 0xA0)) ++q;
-    // Every word noted begins with one of these; most lines begin otherwise.
-    if (q == e || (region.cut != NO_CUT && !LOOK_AHEAD_FIRST[*q])) return;
+    while (q < e && separates_tokens(*q)) ++q;
+    // Most lines begin with a word that leaves nothing behind.
+    if (q == e || (region_.cut != NO_CUT && !may_have_line_effect(*q))) return;
     char word[16];
     std::size_t n = 0;
     for (; q < e && is_plain_identifier(*q); ++q) {
@@ -293,99 +353,177 @@ Region look_ahead(const SourceFile& file, uint64_t from, uint64_t to, Unreadable
     }
     if (n == 0 || (q < e && (*q >= 128 || is_plain_identifier(*q)))) return;  // no keyword
     const std::string_view first(word, n);
-    if (region.cut == NO_CUT && first_column && at > 0 && base[at - 1 - read_from] == '\n' &&
-        (q == e || is_stop(*q) || *q == ' ' || *q == '\t') && starts_declaration(first)) {
-      region.cut = at;
+    // A line that follows an LF, or a CR alone (the byte at p is no LF).
+    const auto follows_line_end = [&] {
+      const char before = base_[at - 1 - read_from_];
+      return before == '\n' || before == '\r';
+    };
+    if (region_.cut == NO_CUT && first_column && at > 0 && follows_line_end() &&
+        (q == e || is_line_stop(*q) || *q == ' ' || *q == '\t') && starts_declaration(first)) {
+      region_.cut = at;
     }
-    const LookAheadWord* w = nullptr;
-    for (const LookAheadWord& k : LOOK_AHEAD_WORDS) {
-      if (k.word == first) w = &k;
+    const LineEffect effect = line_effect(first);
+    if (effect.reading != LineEffect::NO_SWITCH) {
+      region_.seen.push_back({effect.reading == LineEffect::READS_DOS ? Seen::READS_DOS : Seen::READS_ISO,
+                              KIND_NONE, {}, at});
+      return;
     }
-    if (w == nullptr) return;
-    Seen& s = region.seen.emplace_back(Seen{w->what, w->kind, {}, at});
-    if (w->what != Seen::REGISTERS) return;
-    while (q < e && is_separator(*q)) ++q;
+    if (effect.registers == KIND_NONE) return;
+    Seen& s = region_.seen.emplace_back(Seen{Seen::REGISTERS, effect.registers, {}, at});
+    while (q < e && separates_tokens(*q)) ++q;
     s.name = plain_word(q, e);
     if (s.name.empty() || (q < e && *q >= 128)) s.name = std::string(LOOK_AHEAD_UNREADABLE);
-  };
-  const char* p = base;
-  if (from > 0) {
-    bool high = false;
-    p = find_line_stop(base, end, high) + 1;  // the first line that begins in the region
-  } else if (starts_with_bom(std::string_view(base, got))) {
-    region.seen.push_back({Seen::BYTE_ORDER_MARK, KIND_NONE, {}, 0});
   }
-  if (p < last) line_at(p);
-  // Every later line, by the line stops 64 bytes at a time.
-  for (const char* block = p; block < last; block += 64) {
-    uint64_t stops = 0;
-    if (end - block >= 64) {
-      stops = line_stops_64(block);
-    } else {
-      for (std::ptrdiff_t k = 0; k < end - block; ++k) {
-        if (is_stop(static_cast<unsigned char>(block[k]))) stops |= uint64_t{1} << k;
-      }
-    }
-    for (; stops != 0; stops &= stops - 1) {
-      const char* const next = block + std::countr_zero(stops) + 1;
-      if (next >= last) return finish_region(region, from);
-      line_at(next);
-    }
-  }
-  return finish_region(region, from);
-}
 
-// A translation of the source from the start of a piece on, into memory.
+  const uint64_t from_, read_from_;  // read_from_: the byte before the region
+  std::unique_ptr<char[]> buffer_;
+  const char* base_;  // the byte at read_from_
+  const char* end_;   // after the last byte read
+  const char* last_;  // lines begin before it
+  Region region_;
+};
+
+// Thrown where a run that guesses fills one of its files to the bound.
+struct Overran {};
+
+// A run that guesses holds at most this many bytes of each of its files.
+// A piece's translation is about twice as long as the piece; a routine
+// nested to the cap may be written 128 times as wide as it is read, and
+// its pieces then do not count.
+std::size_t guess_bound(std::size_t piece_size) { return std::max(8 * piece_size, std::size_t{1} << 20); }
+// The run the translation goes on with hands its files' bytes on to the
+// output files once they reach this many: a flush block, so that its
+// buffers are no larger than those of the translation line after line.
+constexpr std::size_t WRITE_BOUND = std::size_t{64} << 10;
+
+// A translation of the source from a cut on, into memory.
 struct PieceRun {
-  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, std::size_t piece_size,
-           Unreadable& unreadable)
+  PieceRun(const SourceFile& file, uint64_t start, bool console_utf8, Unreadable& unreadable)
       : in_buf(file, start, unreadable), in(&in_buf), c(in, null_os, null_os, null_os, console_utf8, start) {
     c.names.log = &registered;
+    c.main_out.keep_in_memory(0);
+    c.proto_out.keep_in_memory(0);
+    c.console.keep_in_memory(0);
+  }
+  // Makes this a run that guesses, to stop at "stop": it reads at most
+  // about a piece beyond it and holds at most guess_bound bytes of each
+  // file; past either it ends, overran, and does not count.
+  void guessing(uint64_t stop, std::size_t piece_size) {
     // A piece is read in smaller blocks than a whole source: most of a
     // block past the piece's end would be read for nothing.
     c.scanner.set_read_block(std::size_t{32} << 10);
-    // The translation of a piece is about twice as long as the piece.
     c.main_out.keep_in_memory(2 * piece_size);
     c.proto_out.keep_in_memory(piece_size / 4);
-    c.console.keep_in_memory(0);
+    const std::size_t beyond = std::max(piece_size, std::size_t{64} << 10) + (std::size_t{64} << 10);
+    in_buf.limit = stop == NO_CUT ? UINT64_MAX : stop + beyond;
+    guesses = true;
+    const auto past_bound = [](std::string_view) -> std::size_t { throw Overran{}; };
+    for (OutFile* f : {&c.main_out, &c.proto_out, &c.console}) f->spill_at(guess_bound(piece_size), past_bound);
   }
   SourceBuf in_buf;
   std::istream in;
   std::ostream null_os{nullptr};  // the files are kept in memory
   Context c;
   std::vector<NameRegistration> registered;  // by this run
-  SourceEncoding start_encoding = SourceEncoding::AUTO, start_iso_encoding = SourceEncoding::AUTO;
-  bool ended = false;  // the source ended, or an Abort ended the run
+  CutState start_state;
+  bool guesses = false;  // a run that guesses, on a thread of the pool
+  bool ended = false;    // the source ended, or an Abort ended the run
+  bool overran = false;  // a run that guesses went past its bounds
   std::optional<Abort> abort;
 };
 
 // Translates on until "stop" (see translate_until). An Abort ends the run
-// as it ends a translation; a read error names the source.
+// as it ends a translation; a read error names the source. A run that
+// guesses and finds no memory ends as overran; any other run lets the
+// failure through.
 void go_on(PieceRun& r, uint64_t stop, const SourceFile& file) {
   try {
     r.ended = translate_until(r.c, stop);
   } catch (const Abort& a) {
     r.ended = true;
-    r.abort = r.in_buf.error != 0 ? io_error(r.in_buf.error, file.name) : a;
+    if (r.in_buf.overran) {
+      r.overran = true;
+    } else {
+      r.abort = r.in_buf.error != 0 ? io_error(r.in_buf.error, file.name) : a;
+    }
+  } catch (const Overran&) {
+    r.ended = r.overran = true;
+  } catch (const std::bad_alloc&) {
+    if (!r.guesses) throw;
+    r.ended = r.overran = true;
   }
 }
 
-// The bytes of the accepted runs, in order, to be written.
+// The bytes of the accepted runs, in the order they were translated, to
+// be written.
 struct Written {
-  std::vector<OutFile::Bytes> main, proto, console;
+  struct Part {
+    OutFile* to;
+    OutFile::Bytes bytes;
+  };
+  std::vector<Part> parts;
   std::optional<Abort> abort;
 };
 
 // What a piece of a window is given to begin with, as the look ahead
 // guesses it.
 struct PieceGuess {
-  SourceEncoding encoding = SourceEncoding::AUTO, iso_encoding = SourceEncoding::AUTO;
+  CutState state;
   std::vector<Seen> seen;  // what the look ahead saw in the piece
   // The names it registers, over those of the pieces before it; ready once
   // the table is filled and lies over the table of the piece before.
+  // Written by the piece's own task only, read by the later pieces' tasks
+  // once "ready" is set, and by the writing thread after the window ran.
   NameTable names;
   std::vector<NameRegistration> registrations;
   std::atomic<bool> ready{false};
+};
+
+// The names registered since a window began, in the order the runs taken
+// register them (the run the translation goes on with, then each piece
+// that counts), checked against the names guessed for its pieces: those
+// before piece k must be exactly the names guessed for pieces 0 to k - 1,
+// and a name registered otherwise than guessed ends every later guess of
+// the window. The names lie in the runs' own lists, which may grow.
+class WindowNames {
+ public:
+  explicit WindowNames(const std::vector<PieceGuess>& guesses) : guesses_(guesses), before_(guesses.size() + 1, 0) {
+    for (std::size_t p = 0; p < guesses.size(); ++p) before_[p + 1] = before_[p] + guesses[p].registrations.size();
+  }
+  // Takes the names that r registered since the last take; r is the run
+  // taken last, or the one that follow() named.
+  void take(const PieceRun& r) {
+    for (; taken_ < r.registered.size(); ++taken_) registered_.push_back({&r.registered, taken_});
+  }
+  // The translation goes on with r, a piece that counts.
+  void follow(const PieceRun&) { taken_ = 0; }
+  // Whether the names registered so far are exactly those guessed for
+  // the pieces before piece k.
+  bool as_guessed_before(std::size_t k) {
+    for (; !diverged_ && matched_ < registered_.size(); ++matched_, ++gi_) {
+      while (gp_ < guesses_.size() && gi_ == guesses_[gp_].registrations.size()) gp_++, gi_ = 0;
+      diverged_ = gp_ == guesses_.size() || !(registered_[matched_].get() == guesses_[gp_].registrations[gi_]);
+    }
+    return !diverged_ && registered_.size() == before_[k];
+  }
+  void register_all(NameTable& t) const {
+    for (const Registered& r : registered_) register_in(t, r.get().source, r.get().target, r.get().kind);
+  }
+
+ private:
+  struct Registered {
+    const std::vector<NameRegistration>* list;
+    std::size_t i;
+    const NameRegistration& get() const { return (*list)[i]; }
+  };
+  const std::vector<PieceGuess>& guesses_;
+  std::vector<std::size_t> before_;  // the names guessed for the pieces before each
+  std::vector<Registered> registered_;
+  std::size_t taken_ = 0;  // of the last run's own
+  // "matched_" of the names registered are known to be those guessed, up
+  // to registration gi_ of piece gp_, unless they diverged.
+  std::size_t matched_ = 0, gp_ = 0, gi_ = 0;
+  bool diverged_ = false;
 };
 
 constexpr std::size_t WINDOW_PIECES = 8;
@@ -397,83 +535,96 @@ std::size_t registrations_seen(const std::vector<Seen>& seen) {
       std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.what == Seen::REGISTERS; }));
 }
 
-// Takes what run r wrote, but for the messages about the line it stopped
-// at: the piece that begins there, if it counts, scans the line again and
-// writes them itself; if the run goes on instead, the next take has them.
-void take_output(PieceRun& r, Written& w) {
-  for (auto [file, parts] : {std::pair{&r.c.main_out, &w.main}, std::pair{&r.c.proto_out, &w.proto}}) {
-    if (file->size() > 0) parts->push_back(file->take_front(file->size()));
-  }
-  OutFile& console = r.c.console;
-  const std::size_t line_messages =
-      r.ended ? 0 : static_cast<std::size_t>(console.total() - r.c.scanner.console_at_line);
-  if (console.size() > line_messages) w.console.push_back(console.take_front(console.size() - line_messages));
-  if (r.abort) w.abort = r.abort;
-}
-
-
 // How many of "jobs" threads, and how many pieces a window, the address
 // space has room for. A window holds a piece for each thread and at least
 // WINDOW_PIECES: between windows the threads wait, and on few processors a
 // thread woken may wait for one. Under a limit on the address space
-// (ulimit -v) the threads' stacks and the buffers of their pieces may take
-// half of it, one piece each, so that the translation itself keeps room:
-// the stacks alone may take more than a translation line after line needs.
+// (ulimit -v) the threads' stacks and the most that their pieces may hold
+// may take half of it, one piece each, so that the translation itself
+// keeps room.
 // No thread at all leaves the tasks to the translating thread.
-struct Room {
+struct ThreadBudget {
   unsigned threads;
-  std::size_t window;
+  std::size_t window_pieces;
 };
-Room room_for(unsigned jobs, std::size_t piece_size) {
+ThreadBudget thread_budget(unsigned jobs, std::size_t piece_size) {
   rlimit space{};
   if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
     return {jobs, std::max<std::size_t>(jobs, WINDOW_PIECES)};
-  std::size_t stack = std::size_t{8} << 20;
-  pthread_attr_t attr;
-  if (pthread_getattr_default_np(&attr) == 0) {
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-  }
-  const uint64_t per_thread = stack + 8 * uint64_t{piece_size};
+  const uint64_t per_thread = WorkPool::STACK + 3 * uint64_t{guess_bound(piece_size)};
   const unsigned threads = static_cast<unsigned>(std::min<uint64_t>(jobs, space.rlim_cur / 2 / per_thread));
   return {threads, std::max(threads, 1u)};
 }
+
+// Waits for the tasks of a pool on the way out of a scope, whatever they
+// threw: they use what the scope holds.
+struct AwaitTasks {
+  WorkPool& pool;
+  ~AwaitTasks() {
+    try {
+      pool.wait();
+    } catch (...) {
+    }
+  }
+};
 
 // One translation in pieces. The look ahead reads regions of piece_size
 // bytes, each in a task of its own, a window ahead of the translation; a
 // piece begins at the first cut of each region that has one, and is known
 // once the region of the cut after it is read (or the last region is).
-class InPieces {
+class PieceTranslation {
  public:
-  InPieces(Context& c, const SourceFile& source, Room room, std::size_t piece_size,
-           const std::function<void()>& before_writing)
-      : c_(c), source_(source), before_writing_(before_writing), window_(room.window),
+  PieceTranslation(Context& c, const SourceFile& source, ThreadBudget budget, std::size_t piece_size,
+                   const std::function<void()>& before_writing, PieceCounts& counts)
+      : c_(c), source_(source), before_writing_(before_writing), window_pieces_(budget.window_pieces),
         piece_size_(piece_size), size_(source.size()),
         regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
-        pool_(room.threads), encoding_(c.scanner.encoding), iso_encoding_(c.scanner.iso_encoding) {}
+        pool_(std::make_unique<WorkPool>(budget.threads)), state_(cut_state(c)), counts_(counts) {}
 
   void run() {
-    look_more();
     std::size_t lo = 0;
-    for (;;) {
-      while (known_pieces() <= lo) look_more();
-      Window w(lo, window_end(lo));
-      guess(w);
-      start(w);
-      // The window before is written while this one is translated.
-      std::exception_ptr failed;
+    for (bool more = true; more;) {
+      // Where the window begins, for a translation line after line from
+      // there when memory runs out on the way.
+      const std::size_t first = lo;
+      const CutState state = state_;
+      const Totals totals = totals_to_write();
+      try {
+        if (lo == 0) look_more();
+        while (known_pieces() <= lo) look_more();
+        if (line_after_line_) {
+          alone(cuts_[lo], state, {});
+          break;
+        }
+        more = run_window(lo);
+      } catch (const std::bad_alloc&) {
+        // The threads go too, with their stacks: the translation line
+        // after line may need all the room there is.
+        pool_.reset();
+#ifdef __GLIBC__
+        malloc_trim(0);  // and the heap that the window's runs left
+#endif
+        const uint64_t from = first < cuts_.size() ? cuts_[first] : 0;
+        write_out();
+        Totals skip = totals_to_write();
+        for (std::size_t f = 0; f < 3; ++f) skip[f] -= totals[f];
+        alone(from, state, skip);
+        break;
+      }
+    }
+    // What is handed on now is what the translation line after line has
+    // written by the time it ends: the blocks full by then (a write that
+    // fails among them is the report, as it came first there); the rest
+    // stays in the files' buffers for the end of the run. After a failed
+    // write, that write's report stands, whatever else fails.
+    if (written_.abort && write_failed_) {
       try {
         write_out();
-      } catch (...) {
-        failed = std::current_exception();
+      } catch (const Abort&) {
       }
-      pool_.wait();
-      if (failed) std::rethrow_exception(failed);
-      take_regions(w.ahead_to);
-      if (!merge(w, lo)) break;
+    } else {
+      write_out();
     }
-    ready_to_write();
-    write_out();
     if (written_.abort) throw *written_.abort;
   }
 
@@ -481,17 +632,50 @@ class InPieces {
   // The pieces [lo, hi) translated at once, over the names registered
   // before them, which stay unchanged meanwhile, and the regions
   // [ahead_from, ahead_to) read ahead at the same time.
-  struct Window {
-    Window(std::size_t first, std::size_t end) : lo(first), hi(end), guesses(end - first), runs(end - first) {}
+  struct PieceWindow {
+    PieceWindow(std::size_t first, std::size_t end, CutState state)
+        : lo(first), hi(end), start(state), guesses(end - first), runs(end - first) {}
     std::size_t lo, hi;
+    CutState start;  // the state at cut lo, known
     std::vector<PieceGuess> guesses;
+    // Each set by its piece's task; read by the writing thread after the
+    // window ran.
     std::vector<std::unique_ptr<PieceRun>> runs;
     std::size_t ahead_from = 0, ahead_to = 0;
   };
+  // The bytes of the main output file, the prototype file and the console
+  // that the translation has handed on to be written.
+  using Totals = std::array<uint64_t, 3>;
+  Totals totals_to_write() const {
+    Totals t{c_.main_out.total(), c_.proto_out.total(), c_.console.total()};
+    for (const Written::Part& p : written_.parts) t[file_index(p.to)] += p.bytes.size;
+    return t;
+  }
+  std::size_t file_index(const OutFile* f) const { return f == &c_.main_out ? 0 : f == &c_.proto_out ? 1 : 2; }
+
+  // One window: translated, and its output taken in order. False at the
+  // end of the translation; else "lo" is the piece of the next window.
+  bool run_window(std::size_t& lo) {
+    PieceWindow w(lo, window_end(lo), state_);
+    AwaitTasks await{*pool_};
+    guess(w);
+    start(w);
+    // The window before is written while this one is translated.
+    write_out();
+    pool_->wait();
+    take_regions(w.ahead_to);
+    return merge(w, lo);
+  }
 
   void look(std::size_t r) {
     const uint64_t from = r * uint64_t{piece_size_};
-    regions_[r] = look_ahead(source_, from, std::min<uint64_t>(size_, from + piece_size_), unreadable_);
+    try {
+      regions_[r] = LookAhead(source_, from, std::min<uint64_t>(size_, from + piece_size_), unreadable_).run();
+    } catch (const std::bad_alloc&) {
+      // Nothing seen: the pieces check what they were given.
+      regions_[r] = Region();
+      if (from == 0) regions_[r].cut = 0;
+    }
   }
   // Takes the regions read up to "upto" into the cuts and the pieces.
   void take_regions(std::size_t upto) {
@@ -511,11 +695,11 @@ class InPieces {
     }
   }
   // Regions read with each window: enough for the next one.
-  std::size_t ahead() const { return std::max(window_ + 1, (std::size_t{1} << 20) / piece_size_); }
+  std::size_t ahead() const { return std::max(window_pieces_ + 1, (std::size_t{1} << 20) / piece_size_); }
   void look_more() {
     const std::size_t from = looked_, to = std::min(regions_.size(), looked_ + ahead());
-    pool_.start(to - from, [&](std::size_t k) { look(from + k); });
-    pool_.wait();
+    pool_->start(to - from, [this, from](std::size_t k) { look(from + k); });
+    pool_->wait();
     take_regions(to);
   }
   std::size_t known_pieces() const { return looked_ == regions_.size() ? cuts_.size() : cuts_.size() - 1; }
@@ -528,11 +712,12 @@ class InPieces {
       look_more();
     }
   }
-  // A window holds up to window_ pieces, fewer where they register many
-  // names: each name guessed is held several times while the window runs.
+  // A window holds up to window_pieces_ pieces, fewer where they register
+  // many names: each name guessed is held several times while the window
+  // runs.
   std::size_t window_end(std::size_t lo) const {
     std::size_t hi = lo + 1, names = registrations_seen(seen_[lo]);
-    for (; hi < std::min(known_pieces(), lo + window_); ++hi) {
+    for (; hi < std::min(known_pieces(), lo + window_pieces_); ++hi) {
       names += registrations_seen(seen_[hi]);
       if (names > WINDOW_NAMES) break;
     }
@@ -541,19 +726,16 @@ class InPieces {
 
   // What each piece begins with: the state the window begins with, as the
   // look ahead of the pieces before it changes it.
-  void guess(Window& w) {
+  void guess(PieceWindow& w) {
+    CutState s = w.start;
     for (std::size_t k = w.lo; k < w.hi; ++k) {
       PieceGuess& g = w.guesses[k - w.lo];
-      g.encoding = encoding_;
-      g.iso_encoding = iso_encoding_;
+      g.state = s;
       g.seen = std::move(seen_[k]);
-      for (const Seen& s : g.seen) {
-        if (s.what == Seen::READS_DOS) encoding_ = SourceEncoding::DOS;
-        if (s.what == Seen::READS_ISO) encoding_ = iso_encoding_;
-        if (s.what == Seen::BYTE_ORDER_MARK && encoding_ != SourceEncoding::LATIN1) {
-          iso_encoding_ = SourceEncoding::UTF8;
-          if (encoding_ != SourceEncoding::DOS) encoding_ = SourceEncoding::UTF8;
-        }
+      for (const Seen& line : g.seen) {
+        if (line.what == Seen::READS_DOS) read_after_dos(s.encoding);
+        if (line.what == Seen::READS_ISO) read_after_iso(s.encoding, s.iso_encoding);
+        if (line.what == Seen::BYTE_ORDER_MARK) read_after_byte_order_mark(s.encoding, s.iso_encoding);
       }
     }
   }
@@ -561,11 +743,12 @@ class InPieces {
   // Starts the pieces of the window and the look ahead after it. The
   // translations come first, so that every piece has begun before a piece
   // waits for the names of those before it.
-  void start(Window& w) {
+  void start(PieceWindow& w) {
     const std::size_t pieces = w.hi - w.lo;
     w.ahead_from = looked_;
     w.ahead_to = std::min(regions_.size(), looked_ + ahead());
-    pool_.start(pieces + (w.ahead_to - w.ahead_from), [this, &w, pieces](std::size_t k) {
+    counts_.started += pieces - 1;
+    pool_->start(pieces + (w.ahead_to - w.ahead_from), [this, &w, pieces](std::size_t k) {
       if (k < pieces) {
         translate_piece(w, k);
       } else {
@@ -574,7 +757,7 @@ class InPieces {
     });
   }
 
-  void translate_piece(Window& w, std::size_t k) {
+  void translate_piece(PieceWindow& w, std::size_t k) {
     // The names the piece registers, as the look ahead guesses them, form
     // a table over those of the pieces before it in the window. Their
     // targets are guessed against the names before the window: a name
@@ -589,10 +772,15 @@ class InPieces {
           g.ready.notify_all();
         }
       } publish{g};
-      g.names.base = &c_.names;
-      g.names.log = &g.registrations;
-      for (const Seen& s : g.seen) {
-        if (s.what == Seen::REGISTERS) register_in(g.names, s.name, translate_in(g.names, s.name), s.kind);
+      try {
+        g.names.base = &c_.names;
+        g.names.log = &g.registrations;
+        for (const Seen& s : g.seen) {
+          if (s.what == Seen::REGISTERS) register_in(g.names, s.name, translate_in(g.names, s.name), s.kind);
+        }
+      } catch (const std::bad_alloc&) {
+        // Fewer names than guessed: the check of the pieces after it
+        // finds that the names differ.
       }
       g.names.log = nullptr;
       g.names.base = k == 0 ? &c_.names : &w.guesses[k - 1].names;
@@ -603,12 +791,89 @@ class InPieces {
       w.guesses[m].ready.wait(false, std::memory_order_acquire);
       if (w.guesses[m].names.size() > 0) below = &w.guesses[m].names;
     }
-    auto r = std::make_unique<PieceRun>(source_, cuts_[w.lo + k], c_.console_utf8, piece_size_, unreadable_);
-    r->c.names.base = below;
-    r->c.scanner.encoding = r->start_encoding = g.encoding;
-    r->c.scanner.iso_encoding = r->start_iso_encoding = g.iso_encoding;
-    go_on(*r, w.lo + k + 1 < cuts_.size() ? cuts_[w.lo + k + 1] : NO_CUT, source_);
-    w.runs[k] = std::move(r);
+    try {
+      const uint64_t stop = w.lo + k + 1 < cuts_.size() ? cuts_[w.lo + k + 1] : NO_CUT;
+      auto r = std::make_unique<PieceRun>(source_, cuts_[w.lo + k], c_.console_utf8, unreadable_);
+      r->guessing(stop, piece_size_);
+      r->c.names.base = below;
+      set_cut_state(r->c, r->start_state = g.state);
+      go_on(*r, stop, source_);
+      w.runs[k] = std::move(r);
+    } catch (const std::bad_alloc&) {
+      w.runs[k] = nullptr;  // the piece does not count
+    }
+  }
+
+  // A run from the cut at "at" in the state given, over the names
+  // registered before the window, to go on with on the writing thread.
+  std::unique_ptr<PieceRun> run_from(uint64_t at, const CutState& state) {
+    auto r = std::make_unique<PieceRun>(source_, at, c_.console_utf8, unreadable_);
+    r->c.names.base = &c_.names;
+    set_cut_state(r->c, r->start_state = state);
+    return r;
+  }
+  // Makes r the run that the translation goes on with on the writing
+  // thread: it reads without bound and hands its files' bytes on to the
+  // output files as they grow, but for the first skip[f] bytes of each
+  // (written already), and for the console messages of the line it
+  // stands at, which a run begun there writes itself.
+  void go_on_with(PieceRun& r, const Totals& skip = {}) {
+    r.guesses = false;
+    r.in_buf.limit = UINT64_MAX;
+    OutFile* const files[] = {&r.c.main_out, &r.c.proto_out, &r.c.console};
+    for (std::size_t f = 0; f < 3; ++f) {
+      files[f]->spill_at(WRITE_BOUND, [this, &r, f, left = skip[f]](std::string_view bytes) mutable {
+        std::size_t n = bytes.size();
+        if (f == 2) {
+          const uint64_t held = r.c.console.total() - r.c.scanner.console_at_line;
+          if (!r.ended) n = held >= r.c.console.size() ? 0 : r.c.console.size() - static_cast<std::size_t>(held);
+          n = std::min(n, bytes.size());
+        }
+        write_out();
+        std::string_view out = bytes.substr(0, n);
+        const std::size_t skipped = static_cast<std::size_t>(std::min<uint64_t>(left, out.size()));
+        left -= skipped;
+        out.remove_prefix(skipped);
+        ready_to_write();
+        try {
+          if (f == 0) c_.main_out.write_block(out);
+          if (f == 1) c_.proto_out.write_block(out);
+          if (f == 2) c_.console.write(out);
+        } catch (const Abort&) {
+          write_failed_ = true;
+          throw;
+        }
+        return n;
+      });
+    }
+  }
+  // The rest of the source line after line from the cut at "at", on the
+  // writing thread, but for the bytes "skip" of each file already written.
+  void alone(uint64_t at, const CutState& state, const Totals& skip) {
+    std::unique_ptr<PieceRun> r = run_from(at, state);
+    go_on_with(*r, skip);
+    go_on(*r, NO_CUT, source_);
+    if (r->abort) written_.abort = r->abort;
+    try {
+      for (OutFile* f : {&r->c.main_out, &r->c.proto_out, &r->c.console}) f->flush();
+    } catch (const Abort& a) {
+      if (!written_.abort) written_.abort = a;
+    }
+  }
+
+  // Takes what run r wrote, but for the messages about the line it stopped
+  // at: the piece that begins there, if it counts, scans the line again and
+  // writes them itself; if the run goes on instead, the next take has them.
+  void take_output(PieceRun& r) {
+    for (auto [from, to] : {std::pair{&r.c.main_out, &c_.main_out}, std::pair{&r.c.proto_out, &c_.proto_out}}) {
+      if (from->size() > 0) written_.parts.push_back({to, from->take_front(from->size())});
+    }
+    OutFile& console = r.c.console;
+    const std::size_t line_messages =
+        r.ended ? 0 : static_cast<std::size_t>(console.total() - r.c.scanner.console_at_line);
+    if (console.size() > line_messages)
+      written_.parts.push_back({&c_.console, console.take_front(console.size() - line_messages)});
+    if (r.abort) written_.abort = r.abort;
   }
 
   // Takes the pieces of the window in order. The first began where the
@@ -616,37 +881,19 @@ class InPieces {
   // run before it stopped at its start in the state it was given;
   // otherwise that run goes on over it. Returns false at the end of the
   // translation, else sets "lo" to the piece that begins the next window.
-  bool merge(Window& w, std::size_t& lo) {
+  bool merge(PieceWindow& w, std::size_t& lo) {
+    if (w.runs[0] == nullptr || w.runs[0]->overran) {
+      // The first piece went past its bounds: translated again here.
+      w.runs[0] = run_from(cuts_[w.lo], w.start);
+      go_on_with(*w.runs[0]);
+      go_on(*w.runs[0], w.lo + 1 < cuts_.size() ? cuts_[w.lo + 1] : NO_CUT, source_);
+    }
     PieceRun* truth = w.runs[0].get();
-    // The names registered since the window began, where they lie in the
-    // runs' own lists (which may grow), and how many of them are known to
-    // be those guessed: "matched" of them, up to registration gi of piece
-    // gp. A name registered otherwise than guessed ends every later guess
-    // of the window.
-    struct Registered {
-      const std::vector<NameRegistration>* list;
-      std::size_t i;
-      const NameRegistration& get() const { return (*list)[i]; }
-    };
-    std::vector<Registered> registered;
-    std::size_t taken = 0;  // of truth's own
-    std::size_t matched = 0, gp = 0, gi = 0;
-    bool diverged = false;
-    std::vector<std::size_t> guessed_before(w.guesses.size() + 1, 0);
-    for (std::size_t p = 0; p < w.guesses.size(); ++p)
-      guessed_before[p + 1] = guessed_before[p] + w.guesses[p].registrations.size();
+    WindowNames names(w.guesses);
+    std::size_t accepted = 0;
     const auto take = [&] {
-      take_output(*truth, written_);
-      for (; taken < truth->registered.size(); ++taken) registered.push_back({&truth->registered, taken});
-    };
-    // Whether the names registered so far are exactly those guessed for
-    // the pieces before piece lo + k.
-    const auto as_guessed = [&](std::size_t k) {
-      for (; !diverged && matched < registered.size(); ++matched, ++gi) {
-        while (gp < w.guesses.size() && gi == w.guesses[gp].registrations.size()) gp++, gi = 0;
-        diverged = gp == w.guesses.size() || !(registered[matched].get() == w.guesses[gp].registrations[gi]);
-      }
-      return !diverged && registered.size() == guessed_before[k];
+      take_output(*truth);
+      names.take(*truth);
     };
     take();
     for (;;) {
@@ -659,22 +906,31 @@ class InPieces {
           lo = i;
           break;
         }
-        const PieceRun& r = *w.runs[i - w.lo];
-        if (r.start_encoding == truth->c.scanner.encoding &&
-            r.start_iso_encoding == truth->c.scanner.iso_encoding && as_guessed(i - w.lo)) {
+        const PieceRun* r = w.runs[i - w.lo].get();
+        if (r != nullptr && !r->overran && r->start_state == cut_state(truth->c) &&
+            names.as_guessed_before(i - w.lo)) {
           truth = w.runs[i - w.lo].get();
-          taken = 0;
+          ++accepted;
+          names.follow(*truth);
           take();
           continue;
         }
       }
+      go_on_with(*truth);
       go_on(*truth, cut_after(at), source_);
       take();
     }
     // The names of the window join the names below every later piece.
-    for (const Registered& r : registered) register_in(c_.names, r.get().source, r.get().target, r.get().kind);
-    encoding_ = truth->c.scanner.encoding;
-    iso_encoding_ = truth->c.scanner.iso_encoding;
+    names.register_all(c_.names);
+    state_ = cut_state(truth->c);
+    counts_.accepted += accepted;
+    // Where nearly every guess fails, the pieces cost more than they give:
+    // after two windows in a row in which fewer than a quarter counted,
+    // the rest is translated line after line. (Where half of them count,
+    // the pieces still gain.)
+    const std::size_t guessed = w.hi - w.lo - 1;
+    failing_windows_ = guessed >= 2 && 4 * accepted < guessed ? failing_windows_ + 1 : 0;
+    if (failing_windows_ >= 2) line_after_line_ = counts_.gave_up = true;
     return true;
   }
 
@@ -682,40 +938,64 @@ class InPieces {
     if (before_writing_) std::exchange(before_writing_, {})();
   }
   void write_out() {
-    if (written_.main.empty() && written_.proto.empty() && written_.console.empty()) return;
+    if (written_.parts.empty()) return;
     ready_to_write();
-    for (const OutFile::Bytes& b : written_.main) c_.main_out.write_block(b.view());
-    for (const OutFile::Bytes& b : written_.proto) c_.proto_out.write_block(b.view());
-    for (const OutFile::Bytes& b : written_.console) c_.console.write(b.view());
-    written_.main.clear();
-    written_.proto.clear();
-    written_.console.clear();
+    // Each part leaves the list as it is written, so that a write that
+    // fails leaves the rest.
+    std::size_t k = 0;
+    struct Drop {
+      std::vector<Written::Part>& parts;
+      std::size_t& k;
+      ~Drop() { parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k)); }
+    } drop{written_.parts, k};
+    try {
+      for (; k < written_.parts.size();) {
+        Written::Part& p = written_.parts[k++];
+        if (p.to == &c_.console) {
+          p.to->write(p.bytes.view());
+        } else {
+          p.to->write_block(p.bytes.view());
+        }
+      }
+    } catch (const Abort&) {
+      write_failed_ = true;
+      throw;
+    }
   }
 
+  // The writing thread alone changes these, between the batches of the
+  // pool; the tasks of a batch read c_.names (the names registered before
+  // the window), cuts_ and source_, which stay as they are meanwhile.
   Context& c_;
   const SourceFile& source_;
   std::function<void()> before_writing_;
-  const std::size_t window_;  // pieces a window holds at most
+  const std::size_t window_pieces_;  // pieces a window holds at most
   const std::size_t piece_size_;
   const uint64_t size_;
-  std::vector<Region> regions_;
-  std::size_t looked_ = 0;  // regions read and taken into cuts_ and seen_
+  std::vector<Region> regions_;  // each written by its look ahead's task
+  std::size_t looked_ = 0;       // regions read and taken into cuts_ and seen_
   std::vector<uint64_t> cuts_;            // where each piece begins
   std::vector<std::vector<Seen>> seen_;   // what the look ahead saw in each piece
   Unreadable unreadable_;
-  WorkPool pool_;
-  // The state the next window begins with.
-  SourceEncoding encoding_, iso_encoding_;
+  std::unique_ptr<WorkPool> pool_;  // gone once memory ran out
+  CutState state_;  // the state the next window begins with
   Written written_;  // what the windows taken have translated, not yet written
+  PieceCounts& counts_;
+  std::size_t failing_windows_ = 0;  // in a row
+  bool line_after_line_ = false;     // no more guesses
+  bool write_failed_ = false;        // a write to an output file or the console
 };
 
 }  // namespace
 
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
-                         const std::function<void()>& before_writing) {
+                         const std::function<void()>& before_writing, PieceCounts* counts) {
   begin_translation(c);
   piece_size = std::max<std::size_t>(piece_size, 1);
-  InPieces(c, source, room_for(std::max(jobs, 1u), piece_size), piece_size, before_writing).run();
+  PieceCounts ignored;
+  PieceTranslation(c, source, thread_budget(std::max(jobs, 1u), piece_size), piece_size, before_writing,
+                   counts != nullptr ? *counts : ignored)
+      .run();
   c.proto_out.flush();
   c.main_out.flush();
 }

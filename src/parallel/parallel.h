@@ -50,6 +50,14 @@ class MemorySource : public SourceFile {
 // Pieces of about this many bytes, unless a test asks for others.
 constexpr std::size_t PIECE_SIZE = std::size_t{128} << 10;
 
+// How the pieces went: those begun from a guess, those of them that
+// counted, and whether the guesses failed so often that the rest of the
+// source was translated line after line.
+struct PieceCounts {
+  std::size_t started = 0, accepted = 0;
+  bool gave_up = false;
+};
+
 // Does what translate(c) does, reading the source from "source" instead of
 // c's stream, with up to "jobs" threads translating pieces of about
 // "piece_size" bytes. c's files, console and encoding are those of the run.
@@ -58,6 +66,7 @@ constexpr std::size_t PIECE_SIZE = std::size_t{128} << 10;
 // files (it may throw Abort).
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs,
                          std::size_t piece_size = PIECE_SIZE,
-                         const std::function<void()>& before_writing = {});
+                         const std::function<void()>& before_writing = {},
+                         PieceCounts* counts = nullptr);
 
 }  // namespace quv

@@ -244,7 +244,7 @@ namespace {
 
 // The line stops and the bytes from 128 up among the 64 bytes at p, a bit
 // for each; bit 0 is p[0].
-LineReader::Block read_block(const char* p) {
+LineReader::Block block_masks(const char* p) {
   LineReader::Block b;
 #if defined(__SSE2__)
   for (int k = 0; k < 4; ++k) {
@@ -796,7 +796,7 @@ bool LineReader::fill() {
   for (;;) {
     if (i - block_at_ >= 64) {
       if (end_ - i < 64) [[unlikely]] break;
-      block_ = read_block(buf_.data() + i);
+      block_ = block_masks(buf_.data() + i);
       block_at_ = i;
     }
     const std::size_t off = i - block_at_;
@@ -948,14 +948,12 @@ void Scanner::note_reading(std::string_view raw, bool utf8, bool bom) {
 }
 
 std::string_view Scanner::skip_byte_order_mark(std::string_view first_line) {
-  if (encoding == SourceEncoding::LATIN1 || !starts_with_bom(first_line)) return first_line;
   // A byte order mark says that the whole file is UTF-8: every line up to
   // a "#dos", and every line after "#iso" or "#win". Read as code page 850
   // its bytes would be a grave accent and two "*" symbols in front of the
   // first declaration, so it goes also where the file is to begin as if
   // with "#dos".
-  iso_encoding = SourceEncoding::UTF8;
-  if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
+  if (!starts_with_bom(first_line) || !read_after_byte_order_mark(encoding, iso_encoding)) return first_line;
   return first_line.substr(UTF8_BOM.size());
 }
 
@@ -1052,7 +1050,10 @@ std::string_view quoted_text(const Context& c, int i) {
   return t.kind == TOKEN_TEXT ? pool_text(c, t.offset) : std::string_view();
 }
 
-uint64_t line_stops_64(const char* p) { return read_block(p).stops; }
+uint64_t line_stops_64(const char* p) { return block_masks(p).stops; }
+
+bool separates_tokens(unsigned char ch) { return SCAN_CLASS.of[ch] == CLASS_SEPARATOR; }
+bool in_identifier(unsigned char ch) { return SCAN_CLASS.of[ch] == CLASS_IDENTIFIER; }
 
 void scan_line(Context& c) {
   Scanner& s = c.scanner;

@@ -95,6 +95,29 @@ struct TextPool {
   std::string_view text_at(uint32_t offset) const;
 };
 
+// The tokenizer's character classes, for a reader of the raw bytes (the
+// look ahead of the pieces): whether the byte separates tokens (a blank,
+// a tab, the byte 160, ","), and whether it belongs to an identifier.
+// Bytes from 128 up read otherwise under "#dos" and in UTF-8 lines.
+bool separates_tokens(unsigned char ch);
+bool in_identifier(unsigned char ch);
+
+// How the reading switches, for the scanner and the dispatcher and for
+// the look ahead of the pieces, which follows them over the raw bytes:
+// after a line "#dos" the lines are code page 850; after "#iso" or
+// "#win", "iso" (the reading that --encoding chose, UTF-8 in a file that
+// begins with a byte order mark); a byte order mark at the start of the
+// file makes the file UTF-8, but where it is read as Latin-1 alone
+// (false: the mark is three characters then).
+inline void read_after_dos(SourceEncoding& encoding) { encoding = SourceEncoding::DOS; }
+inline void read_after_iso(SourceEncoding& encoding, SourceEncoding iso) { encoding = iso; }
+inline bool read_after_byte_order_mark(SourceEncoding& encoding, SourceEncoding& iso) {
+  if (encoding == SourceEncoding::LATIN1) return false;
+  iso = SourceEncoding::UTF8;
+  if (encoding != SourceEncoding::DOS) encoding = SourceEncoding::UTF8;
+  return true;
+}
+
 // The first line stop (CR, LF or Ctrl-Z) in [p, end), or end; reads
 // nothing outside the range. "high" is set if a byte before the stop is
 // from 128 up.

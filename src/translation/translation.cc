@@ -19,11 +19,11 @@ namespace {
 using Action = void (*)(Context&);
 
 void set_iso(Context& c) {
-  c.scanner.encoding = c.scanner.iso_encoding;
+  read_after_iso(c.scanner.encoding, c.scanner.iso_encoding);
   if (reporting(c)) note_reading(c);
 }
 void set_dos(Context& c) {
-  c.scanner.encoding = SourceEncoding::DOS;
+  read_after_dos(c.scanner.encoding);
   if (reporting(c)) note_reading(c);
 }
 void set_end(Context& c) { c.end_of_source = true; }
@@ -31,24 +31,44 @@ void set_end(Context& c) { c.end_of_source = true; }
 struct Keyword {
   std::string_view word;
   Action action;
+  // What a line that begins with the word leaves for the lines after it,
+  // besides where the dispatcher stands: the kind of the name its second
+  // word registers, or the switch of the reading. The look ahead of the
+  // pieces guesses the state at a cut from these marks.
+  NameKind registers = KIND_NONE;
+  LineEffect::Switch reading = LineEffect::NO_SWITCH;
 };
 
 // The top-level keywords; each word stands once.
 constexpr Keyword DECL_KEYWORDS[] = {
-    {"obj", translate_object},          {"deko", translate_object},
-    {"objklasse", translate_object},    {"raum", translate_room},
-    {"raumklasse", translate_room},     {"antwort", translate_answer},
-    {"aktion", translate_routine},      {"weg", translate_routine},
-    {"flagge", translate_variable},     {"integer", translate_variable},
-    {"objvar", translate_variable},     {"raumvar", translate_variable},
-    {"ritgvar", translate_variable},    {"befvar", translate_variable},
-    {"zustvar", translate_variable},    {"feld", translate_array},
-    {"konst", translate_constant},      {"#iso", set_iso},
-    {"#win", set_iso},                  {"#dos", set_dos},
-    {"block", translate_text_block},    {"fussnoten", translate_text_block},
-    {"string", translate_string},       {"zustand", translate_state},
-    {"bef", translate_command},         {"richtung", translate_direction},
-    {"raumattr", translate_attribute},  {"objattr", translate_attribute},
+    {"obj", translate_object},
+    {"deko", translate_object},
+    {"objklasse", translate_object, KIND_CLASS},
+    {"raum", translate_room},
+    {"raumklasse", translate_room, KIND_CLASS},
+    {"antwort", translate_answer},
+    {"aktion", translate_routine},
+    {"weg", translate_routine},
+    {"flagge", translate_variable},
+    {"integer", translate_variable},
+    {"objvar", translate_variable},
+    {"raumvar", translate_variable},
+    {"ritgvar", translate_variable},
+    {"befvar", translate_variable},
+    {"zustvar", translate_variable},
+    {"feld", translate_array, KIND_ARRAY},
+    {"konst", translate_constant},
+    {"#iso", set_iso, KIND_NONE, LineEffect::READS_ISO},
+    {"#win", set_iso, KIND_NONE, LineEffect::READS_ISO},
+    {"#dos", set_dos, KIND_NONE, LineEffect::READS_DOS},
+    {"block", translate_text_block},
+    {"fussnoten", translate_text_block},
+    {"string", translate_string},
+    {"zustand", translate_state, KIND_STATE},
+    {"bef", translate_command},
+    {"richtung", translate_direction, KIND_DIRECTION},
+    {"raumattr", translate_attribute},
+    {"objattr", translate_attribute},
     {"#end", set_end},
 };
 
@@ -116,6 +136,28 @@ std::string_view closest_declaration_keyword(std::string_view word) {
   if (starts_declaration(word)) return find_keyword(word)->word;  // the constant, not the token's view
   std::string_view k = closest_word(word, DECL_KEYWORDS, [](const Keyword& d) { return d.word; });
   return k.empty() || k.front() == '#' ? std::string_view() : k;
+}
+
+LineEffect line_effect(std::string_view word) {
+  const Keyword* k = find_keyword(word);
+  if (k == nullptr) return {};
+  return {k->registers, k->reading};
+}
+
+bool may_have_line_effect(unsigned char first) {
+  struct FirstTable {
+    bool of[256] = {};
+    constexpr FirstTable() {
+      for (const Keyword& k : DECL_KEYWORDS) {
+        if (k.registers == KIND_NONE && k.reading == LineEffect::NO_SWITCH) continue;
+        const unsigned char ch = static_cast<unsigned char>(k.word[0]);
+        of[ch] = true;
+        if (ch >= 'a' && ch <= 'z') of[ch - 32] = true;
+      }
+    }
+  };
+  static constexpr FirstTable FIRST;
+  return FIRST.of[first];
 }
 
 void begin_translation(Context& c) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "names/name_table.h"
+
 namespace quv {
 
 struct Context;
@@ -16,6 +18,19 @@ bool starts_declaration(std::string_view word);
 // The keyword that begins a declaration and is this word or one or two
 // edits from it (see closest_word), else empty.
 std::string_view closest_declaration_keyword(std::string_view word);
+
+// What a line that begins with a word leaves for the lines after it,
+// as the table of declarations marks it: the kind of the name that its
+// second word registers, and the switch of the reading.
+struct LineEffect {
+  enum Switch : uint8_t { NO_SWITCH, READS_DOS, READS_ISO };
+  NameKind registers = KIND_NONE;
+  Switch reading = NO_SWITCH;
+};
+LineEffect line_effect(std::string_view word);
+// Whether a word that begins with this byte (in either case) may have an
+// effect: most lines begin otherwise.
+bool may_have_line_effect(unsigned char first);
 
 // The steps of translate: registers the predefined names and writes the
 // head of the main output file.

@@ -167,6 +167,153 @@ TEST(InPieces, SourcesLongerThanAReadBlock) {
   expect_same_in_pieces(source, {3000, 70000});
 }
 
+// The pieces are what makes a large source fast, and a check that lets
+// no piece count would give the same bytes: nearly every piece of a
+// source without surprises counts. Where every guess fails, little is
+// begun in vain: a name registered after a ";", which the look ahead does
+// not see, in every piece ends the guessing after two windows; where the
+// translation never stops at a cut (each one inside a text), it goes on
+// over the pieces of the first window to the end.
+TEST(InPieces, PiecesCountWhereTheGuessesHoldAndStopWhereTheyFail) {
+  std::string clean, hidden, texts;
+  while (clean.size() < 600000) clean += TAIL + "\n";
+  for (int k = 0; hidden.size() < 600000; ++k)
+    hidden += "raum r" + std::to_string(k) + "\nname 'R'; zustand z" + std::to_string(k) + " 'z'\n\n" + TAIL + "\n";
+  // The declarations indented: the only lines that look like a cut are
+  // those inside the texts.
+  while (texts.size() < 600000) texts += " obj brief\n name 'Brief' m\n besch 'Es steht\nraum darin'\n\n";
+  for (std::size_t piece : {4096, 65536}) {
+    for (unsigned jobs : {2u, 8u}) {
+      SCOPED_TRACE("piece " + std::to_string(piece) + ", jobs " + std::to_string(jobs));
+      const std::size_t window = std::max<std::size_t>(8, jobs);
+      for (const std::string* source : {&clean, &hidden, &texts}) {
+        std::istringstream in(*source);
+        std::ostringstream main, proto, console;
+        Context c(in, main, proto, console);
+        PieceCounts counts;
+        translate_in_pieces(c, MemorySource(*source), jobs, piece, {}, &counts);
+        const MemoryResult whole = translate_in_memory(*source, "spiel", false, false);
+        EXPECT_TRUE(main.str() == whole.main);
+        EXPECT_TRUE(proto.str() == whole.proto);
+        if (source == &clean) {
+          EXPECT_GE(counts.started, 600000 / piece / 2);
+          EXPECT_GE(counts.accepted + 1, counts.started * 95 / 100) << counts.accepted << " of " << counts.started;
+          EXPECT_FALSE(counts.gave_up);
+        } else {
+          EXPECT_EQ(counts.accepted, 0u);
+          EXPECT_LE(counts.started, (source == &hidden ? 2 : 1) * window);
+          if (source == &hidden && piece == 4096) {  // enough windows to give up in
+            EXPECT_TRUE(counts.gave_up);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Two output files on one small disk: each write takes what still fits
+// and fails once the disk is full, as a file system does.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t room) : room_(room) {}
+  class File : public std::streambuf {
+   public:
+    explicit File(SmallDisk& disk) : disk_(disk) {}
+    std::string bytes;
+
+   protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      const std::size_t fits = std::min(static_cast<std::size_t>(n), disk_.room_);
+      bytes.append(s, fits);
+      disk_.room_ -= fits;
+      if (fits < static_cast<std::size_t>(n)) {
+        errno = ENOSPC;
+        return static_cast<std::streamsize>(fits);
+      }
+      return n;
+    }
+    int overflow(int ch) override {
+      if (ch == traits_type::eof()) return traits_type::not_eof(ch);
+      const char c = static_cast<char>(ch);
+      return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+    }
+
+   private:
+    SmallDisk& disk_;
+  };
+
+ private:
+  std::size_t room_;
+};
+
+struct DiskOutcome {
+  std::size_t main = 0, proto = 0;
+  int exit_code = 0;
+  bool main_failed = false, proto_failed = false;
+};
+
+// Translates "source" line after line (jobs 0) or in pieces onto a disk
+// of "room" bytes, and ends as the program does: the buffers flushed
+// whatever fails, the exit code that of the Abort.
+DiskOutcome translate_onto(const std::string& source, std::size_t room, unsigned jobs) {
+  SmallDisk disk(room);
+  SmallDisk::File main_file(disk), proto_file(disk);
+  std::istringstream in(source);
+  std::ostream main(&main_file), proto(&proto_file);
+  std::ostringstream console;
+  Context c(in, main, proto, console);
+  DiskOutcome o;
+  try {
+    if (jobs == 0) translate(c);
+    else translate_in_pieces(c, MemorySource(source), jobs, 32768);
+  } catch (const Abort& a) {
+    o.exit_code = a.exit_code;
+  }
+  o.main_failed = !main;
+  o.proto_failed = !proto;
+  try { c.main_out.flush(); } catch (const Abort&) {}
+  try { c.proto_out.flush(); } catch (const Abort&) {}
+  o.main = main_file.bytes.size();
+  o.proto = proto_file.bytes.size();
+  return o;
+}
+
+// A full disk ends the run in pieces as it ends the translation line after
+// line: with the error number, unless a text pool overflow comes first
+// (exit code 1), which may differ only where the disk fills within the
+// last 64 KiB (and a line) before the overflow; the file that failed ends
+// within 64 KiB and a line of where it ends line after line, the other
+// within a piece's translation.
+TEST(InPieces, AFullDiskEndsTheRunAsLineAfterLine) {
+  std::string game;
+  for (int k = 0; game.size() < 300000; ++k) game += TAIL + "\nzustand z" + std::to_string(k) + " 'z'\nflagge f" + std::to_string(k) + "\n\n";
+  const std::string overflow = game + "raum z\nname '" + std::string(5000, 'x') + "'\n";
+  const std::string& plain = game;
+  constexpr std::size_t BLOCK = 65536 + 4096;  // a flush block and a line
+  for (const std::string* source : {&plain, &overflow}) {
+    const DiskOutcome full = translate_onto(*source, SIZE_MAX, 0);
+    const std::size_t total = full.main + full.proto;
+    for (std::size_t room = 1000; room < total + 100000; room += 23456) {
+      SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(total));
+      const DiskOutcome whole = translate_onto(*source, room, 0);
+      for (unsigned jobs : {2u, 5u}) {
+        SCOPED_TRACE(jobs);
+        const DiskOutcome r = translate_onto(*source, room, jobs);
+        if (room + BLOCK < total || room >= total) {
+          EXPECT_EQ(r.exit_code, whole.exit_code);
+        }
+        if (whole.main_failed && r.main_failed) {
+          EXPECT_LE(std::max(r.main, whole.main) - std::min(r.main, whole.main), BLOCK);
+        }
+        if (whole.proto_failed && r.proto_failed) {
+          EXPECT_LE(std::max(r.proto, whole.proto) - std::min(r.proto, whole.proto), BLOCK);
+        }
+        EXPECT_EQ(r.main + r.proto, std::min(room, total));
+      }
+    }
+  }
+}
+
 // A source that cannot be read from "bad" on, as a disk with a bad block:
 // a read that starts before it ends short there, one that starts there or
 // after it fails.
