@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <langinfo.h>
+#include <new>
 #include <sched.h>
 #include <sstream>
 #include <thread>
@@ -89,6 +90,7 @@ struct PiecesSetup {
 // Returns the exit code.
 int finish_translation(Context& c, const FailedFile& failed_file = {}, const PiecesSetup& pieces = {},
                        const std::function<void()>& put_in_place = {}) {
+  Abort a{0, {}};
   try {
     if (pieces.source != nullptr) {
       translate_in_pieces(c, *pieces.source, pieces.jobs, pieces.piece_size, pieces.before_writing);
@@ -100,27 +102,36 @@ int finish_translation(Context& c, const FailedFile& failed_file = {}, const Pie
     console_message(c, "");
     c.console.flush();
     return 0;
-  } catch (Abort& a) {
-    // A failed stream holds its failure; ask before the flushes below,
-    // which may fail on their own.
-    if (failed_file) {
-      const std::string file = failed_file();
-      if (!file.empty()) a = io_error(a.exit_code, file);
-    }
-    // The run ends here, but what was translated is kept, not dropped with
-    // the buffers: the files show how far the translation got, which helps
-    // to find the cause the report names.
-    try { c.main_out.flush(); } catch (const Abort&) {}
-    try { c.proto_out.flush(); } catch (const Abort&) {}
-    if (put_in_place) {
-      try { put_in_place(); } catch (const Abort&) {}
-    }
-    try {
-      if (!a.report.empty()) console_message(c, a.report);
-      c.console.flush();
-    } catch (const Abort&) {}
-    return a.exit_code;
+  } catch (Abort& thrown) {
+    a = std::move(thrown);
+  } catch (const std::bad_alloc&) {
+    // The memory ran out: action code that no "endeausf" ends is held
+    // whole until the source ends, and a limit on memory may not leave
+    // room for it. The run ends as at a full text pool, with what was
+    // translated kept, instead of being torn down.
+    a = Abort{1, "Fehler: Speicherüberlauf"};
   }
+  // A failed stream holds its failure; ask before the flushes below,
+  // which may fail on their own.
+  if (failed_file) {
+    const std::string file = failed_file();
+    if (!file.empty()) a = io_error(a.exit_code, file);
+  }
+  // The run ends here, but what was translated is kept, not dropped with
+  // the buffers: the files show how far the translation got, which helps
+  // to find the cause the report names.
+  try { c.main_out.flush(); } catch (const Abort&) {}
+  try { c.proto_out.flush(); } catch (const Abort&) {}
+  if (put_in_place) {
+    try { put_in_place(); } catch (const Abort&) {}
+  }
+  try {
+    if (!a.report.empty()) console_message(c, a.report);
+    c.console.flush();
+  } catch (const Abort&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return a.exit_code;
 }
 
 // A stream that takes everything and keeps nothing: the output files of a

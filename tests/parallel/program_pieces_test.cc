@@ -136,6 +136,23 @@ TEST_F(PiecesOnDisk, MemoryStaysWithinThatOfTheTranslationLineAfterLine) {
   }
 }
 
+// Memory that runs out ends the run as a full text pool does, line after
+// line and in pieces alike: the report, exit code 1, and what was
+// translated up to there; the program is never torn down by the C++
+// runtime (which ended such a run with exit code 134 and no report).
+TEST_F(PiecesOnDisk, MemoryThatRunsOutEndsTheRunWithTheReport) {
+  put("spiel.adv", repeated("aktion x\nausf\n", "sei zahl 5\nraum\nobj x\ntext 'Hallo'\n", 8'000'000));
+  for (const char* jobs : {"-j 1", "-j 2", ""}) {
+    SCOPED_TRACE(jobs);
+    const Outcome r = run("ulimit -v 20480", std::string(jobs) + " spiel");
+    // A program built with a sanitizer does not start under the limit.
+    if (r.console.find("Version vom") == std::string::npos) GTEST_SKIP() << r.console;
+    EXPECT_EQ(r.exit_code, 1) << r.console;
+    EXPECT_TRUE(r.console.ends_with("Fehler: Speicher\x81" "berlauf\r\n")) << r.console;  // code page 437
+    EXPECT_TRUE(r.main.starts_with("\r\nKonstante Story")) << r.main.substr(0, 40);
+  }
+}
+
 // The source is opened once: a FIFO is read as a stream, line after line,
 // and a second open for the pieces, which could wait for ever for a
 // writer, is never tried.
