@@ -398,6 +398,11 @@ struct LineScan {
   void finish();
   void report_text_run_on(bool at_end);
   void note_text_joined(const Scanner::Segment& next, bool at_end);
+  // A part of the open text begins at byte i of the line, for the places
+  // of findings inside texts.
+  void note_text_part(std::size_t i) {
+    if (pos_step != 0) c.warnings.text_parts.push_back({s.pool.pos, pos_at(i)});
+  }
 };
 
 // The open text runs on into the line "next".
@@ -595,6 +600,7 @@ void LineScan::tokenize(std::string_view line) {
   place_line();
   std::size_t i = 0;
   if (in_text) {
+    if (c.warnings.on && !nested) [[unlikely]] note_text_part(0);
     i = text_run(u, 0, n);
   } else if (in_comment) {
     i = comment_run(u, 0, n);
@@ -624,6 +630,10 @@ void LineScan::tokenize(std::string_view line) {
       new_token(TOKEN_TEXT, i, SCAN_TEXT_TOKEN_TEXT);
       in_text = true;  // a dropped text still goes to the pool
       text_start = s.pool.pos;
+      if (c.warnings.on && !nested) [[unlikely]] {
+        if (s.pool.pos == 0) c.warnings.text_parts.clear();  // the line's first text
+        note_text_part(i + 1);
+      }
       prev = ch;
       i = text_run(u, i + 1, n);
       continue;

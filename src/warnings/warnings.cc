@@ -51,7 +51,7 @@ constexpr KindText WARN_KIND_TEXTS[] = {
     {"bedingung-offen", "Bedingung offen", "Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »", "«"},
     {"ausf-ohne-name", "ausf ohne Name", "»", "« ohne Namen einer Routine, geschrieben als »();«"},
     {"eigenschaft-wiederholt", "Eigenschaft wiederholt", "»", "« in dieser Zeile gilt nicht; es gilt die Zeile "},
-    {"schreibt-nichts", "schreibt nichts", "»", "« schreibt nichts"},
+    {"schreibt-nichts", "schreibt nichts", "»", "« schreibt nichts", true},
     {"codepage-850", "Codepage 850", "", ""},
     {"falsche-kodierung", "falsche Kodierung", "", ""},
     {"aktionscode-noch-offen", "Aktionscode noch offen", "»", "« beginnt eine Deklaration, aber der Aktionscode aus Zeile "},
@@ -333,6 +333,28 @@ SourcePos text_pos(const Context& c, uint32_t offset) {
     if (t.kind == TOKEN_TEXT && t.offset == offset) return t.pos;
   }
   return {c.scanner.line_number(), 0};
+}
+
+SourcePos text_byte_pos(const Context& c, uint32_t offset, uint32_t at, uint32_t n, uint32_t& length) {
+  length = 0;
+  const std::vector<Warnings::TextPart>& parts = c.warnings.text_parts;
+  const uint32_t first = offset + at, end = first + n;
+  // The last part of this text that begins at or before the first byte;
+  // the text's own first part begins at "offset".
+  auto part = std::upper_bound(parts.begin(), parts.end(), first,
+                               [](uint32_t p, const Warnings::TextPart& t) { return p < t.pool; });
+  if (part == parts.begin() || (part - 1)->pool < offset) return text_pos(c, offset);
+  --part;
+  // Each quote in the text stands for two in the source.
+  const std::string_view text = pool_text(c, part->pool);
+  const auto columns = [&](uint32_t from, uint32_t to) {
+    const std::string_view s = text.substr(from - part->pool, to - from);
+    return static_cast<uint32_t>(s.size() + static_cast<std::size_t>(std::count(s.begin(), s.end(), '\'')));
+  };
+  const SourcePos pos{part->pos.line, part->pos.column + columns(part->pool, first)};
+  const bool one_line = part + 1 == parts.end() || end < (part + 1)->pool;  // not into the blank that joins
+  length = one_line && end - part->pool <= text.size() ? columns(first, end) : 1;
+  return pos;
 }
 
 void note_declaration(Context& c, std::string_view keyword, std::string_view name) {

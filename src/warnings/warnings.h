@@ -142,6 +142,15 @@ struct Warnings {
     std::string_view word;  // a constant of the property table
   };
   GivenLine given[PROPERTIES_NOTED] = {};
+  // Where the parts of the current line's quoted texts begin in the source:
+  // the pool position of a part's first byte and the place of that byte.
+  // A text has a part for its first line and one for each line joined to
+  // it; kept only while findings are on, cleared by the line's first text.
+  struct TextPart {
+    uint32_t pool;
+    SourcePos pos;
+  };
+  std::vector<TextPart> text_parts;
   // The first text that ran over a line end into a line that begins like
   // a property: where the quotes first went wrong.
   SourcePos text_ran_on;
@@ -197,6 +206,12 @@ SourcePos locate(const Context& c, std::string_view text);
 // The position of the quoted text of the current line whose contents start
 // at "offset" in the pool, else the start of the current line.
 SourcePos text_pos(const Context& c, uint32_t offset);
+// The place of the bytes [at, at + n) of the pool text that starts at
+// "offset", and in "length" the columns they take there: a doubled quote
+// of the source is one byte of the text. Where they do not stand on one
+// line (a line end joined the text), "length" is 1; where the parts of the
+// text are not known, the place is text_pos and "length" 0.
+SourcePos text_byte_pos(const Context& c, uint32_t offset, uint32_t at, uint32_t n, uint32_t& length);
 
 // The current line ends the declaration being read; "hint" is a property
 // word that its first word resembles. Reported by report_dropped_line if

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "warnings/render.h"
 #include "warnings/warnings.h"
 
 namespace quv {
@@ -266,6 +267,49 @@ TEST(Warnings, TheTranslationStaysTheSame) {
   EXPECT_EQ(plain.console, reported.console);
   EXPECT_EQ(plain.exit_code, reported.exit_code);
   EXPECT_TRUE(plain.warnings.empty());
+}
+
+// An escape code or insertion that writes nothing is marked where it
+// stands, whatever came before it in its text: lines joined to the text
+// (their blanks in front dropped), doubled quotes, UTF-8 characters (a
+// column each, three for a "…"), a ";" inside the text or before it. The
+// hint then stands under it as its replacement.
+TEST(Warnings, CodesThatWriteNothingAreMarkedWhereTheyStand) {
+  RenderOptions o;
+  o.file_name = "spiel.adv";
+  struct Case {
+    std::string_view what, source, expected;
+  } cases[] = {
+      {"on the second line of a text", "raum a\nname 'Ein Flur\n   mit /X Ende'\n",
+       "spiel.adv:3:8: Warnung: »/X« schreibt nichts (/x?) [schreibt-nichts]\n"
+       "    3 |    mit /X Ende'\n"
+       "      |        ^~\n"
+       "      |        /x\n"},
+      {"after doubled quotes and UTF-8 characters", "raum a\nbesch 'It''s Grü…/t'\n",
+       "spiel.adv:2:20: Warnung: »/t« schreibt nichts ([t]?) [schreibt-nichts]\n"
+       "    2 | besch 'It''s Grü…/t'\n"
+       "      |                  ^~\n"
+       "      |                  [t]\n"},
+      {"an insertion after a semicolon, inside the text and before it", "raum a ; name 'A;B [(]'\n",
+       "spiel.adv:1:20: Warnung: »[(]« schreibt nichts (/(?) [schreibt-nichts]\n"
+       "    1 | raum a ; name 'A;B [(]'\n"
+       "      |                    ^~~\n"
+       "      |                    /(\n"},
+      {"a final slash that takes the line end joining the text: the slash alone",
+       "raum a\nname 'a /\n\nb /q'\n",
+       "spiel.adv:2:9: Warnung: »/« schreibt nichts [schreibt-nichts]\n"
+       "    2 | name 'a /\n"
+       "      |         ^\n"
+       "spiel.adv:4:3: Warnung: »/q« schreibt nichts [schreibt-nichts]\n"
+       "    4 | b /q'\n"
+       "      |   ^~\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string all =
+        translate_in_memory(k.source, "spiel", false, true, SourceEncoding::AUTO, 1, 128 << 10, &o).warnings;
+    EXPECT_EQ(all.substr(0, all.rfind("quv: ")), k.expected);
+  }
 }
 
 TEST(Warnings, HintsAreKeywordsOneOrTwoEditsAway) {
