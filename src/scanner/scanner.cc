@@ -430,7 +430,10 @@ void LineScan::report_text_run_on(bool at_end) {
   const Warnings::TextRun r = w.text_run;
   if (!at_end) w.text_run = {};  // the next logical line begins afresh
   if (r.into == 0) {
-    if (s.pool.pos != 0 && !in_text && !r.joined) w.text_runs_quiet = false;
+    if (s.pool.pos != 0 && !in_text && !r.joined) {
+      w.text_runs_quiet = false;
+      w.runs_on_finding = SIZE_MAX;
+    }
     return;
   }
   // A text still open is reported at the end of the source.
@@ -442,11 +445,12 @@ void LineScan::report_text_run_on(bool at_end) {
   if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
   else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
                 (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
-  detail += "; fehlt hier ein »'«?";
   if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
     f->length = 1;
     f->related = {r.into, 0};
     f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
+    // The shifted texts of this logical line have been read already.
+    fold_shifted_findings(c, s.line_number(), r.into);
   }
 }
 

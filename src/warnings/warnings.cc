@@ -170,6 +170,16 @@ std::string finding_message(const Finding& f) {
     case WARN_WRONG_ENCODING:
       if (!f.hint.empty()) m += "; " + f.hint;  // UTF-8
       return m;
+    case WARN_TEXT_RUNS_ON:
+      if (f.lost_count != 0) {
+        m += "; die Texte danach sind verschoben, daraus ";
+        m += f.lost_count == 1 ? "folgt 1 Meldung" : "folgen " + std::to_string(f.lost_count) + " Meldungen";
+        m += f.lost_first == f.lost_last ? " in Zeile " + std::to_string(f.lost_first)
+                                         : " in den Zeilen " + std::to_string(f.lost_first) + "-" +
+                                               std::to_string(f.lost_last);
+      }
+      m += "; fehlt hier ein »'«?";
+      return m;
     default:
       break;
   }
@@ -202,13 +212,71 @@ std::string count_of(std::size_t n, std::string_view one, std::string_view many)
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// While the texts are shifted by a missing quote (every text begins at the
+// end of a line and ends at the opening quote of a later one), the words of
+// the texts are read as lines of the game: the lines that this drops and
+// the characters of the texts that no word may hold follow from that one
+// quote.
+bool shift_kind(WarningKind kind) {
+  switch (kind) {
+    case WARN_BAD_CHARACTER:
+    case WARN_LINE_DROPPED:
+    case WARN_DECLARATION_ENDED:
+    case WARN_PROPERTY_OUTSIDE:
+    case WARN_STATEMENT_COMMENTED:
+    case WARN_TOKENS_CUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A finding reported while the texts are shifted. A character rejected on
+// a line whose texts so far ended on it is not among them: such a line is
+// read as it stands again.
+bool follows_from_shifted_texts(const Context& c, WarningKind kind) {
+  if (kind == WARN_BAD_CHARACTER) return c.scanner.pool.pos == 0 || c.warnings.text_run.joined;
+  return shift_kind(kind);
+}
+
 }  // namespace
+
+void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line) {
+  Warnings& w = c.warnings;
+  if (w.findings.empty()) return;
+  Finding first = std::move(w.findings.back());
+  w.findings.pop_back();
+  // The findings of the scan of "line" are the last ones listed.
+  std::size_t tail = w.findings.size();
+  while (tail > 0 && w.findings[tail - 1].pos.line >= line) --tail;
+  const auto folds = [&](const Finding& f) {
+    if (f.pos.line < from_line || !shift_kind(f.kind)) return false;
+    if (first.lost_first == 0 || f.pos.line < first.lost_first) first.lost_first = f.pos.line;
+    first.lost_last = std::max(first.lost_last, f.pos.line);
+    ++first.lost_count;
+    ++w.folded;
+    return true;
+  };
+  w.findings.erase(std::remove_if(w.findings.begin() + static_cast<std::ptrdiff_t>(tail), w.findings.end(), folds),
+                   w.findings.end());
+  w.findings.push_back(std::move(first));
+  w.runs_on_finding = w.findings.size() - 1;
+}
 
 Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
   Warnings& w = c.warnings;
   if (!w.on) return nullptr;
   ++w.counted[kind];
   if (w.off[kind] || w.findings.size() >= FINDINGS_LISTED) return nullptr;
+  if (w.runs_on_finding < w.findings.size() && follows_from_shifted_texts(c, kind)) [[unlikely]] {
+    // One missing quote, one cause: the finding at that quote lists these.
+    Finding& first = w.findings[w.runs_on_finding];
+    if (first.lost_first == 0) first.lost_first = pos.line;
+    first.lost_last = std::max(first.lost_last, pos.line);
+    ++first.lost_count;
+    ++w.folded;
+    return nullptr;
+  }
   Finding f{kind, pos, std::string(detail), std::string(hint), {}, {}, {}, 0};
   if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
   return &w.findings.emplace_back(std::move(f));

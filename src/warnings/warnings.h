@@ -81,6 +81,10 @@ struct Finding {
   // The lines lost with this one, as one cause (the property lines after a
   // dropped declaration line); 0 where there are none.
   uint32_t lost_first = 0, lost_last = 0;
+  // Findings counted in this one and not listed, where that is not one per
+  // line (the findings that follow from the texts shifted by one missing
+  // quote); 0 where there are none.
+  uint32_t lost_count = 0;
 };
 
 // The findings listed one by one: the first ones reported up to this
@@ -156,6 +160,10 @@ struct Warnings {
   SourcePos text_ran_on;
   uint32_t text_ran_into = 0;
   bool text_runs_quiet = false;  // no further such finding until a text closes on its own line
+  // While texts are shifted so, the listed finding of the text that ran on:
+  // the lines dropped and the characters rejected because a text's words
+  // were read as the game's go into it (see report).
+  std::size_t runs_on_finding = SIZE_MAX;
   // The logical line being scanned: a text ran over a line end ("joined"),
   // into line "into" that begins like a line of the game, from the text
   // that began "at".
@@ -197,6 +205,13 @@ inline bool reporting(const Context& c);  // defined in context.h
 // off or the list is full (the finding is still counted).
 Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
             std::string_view hint = {});
+
+// The text that ran on has just been reported, the last finding listed,
+// at the end of the scan of the logical line that starts at "line": the
+// findings of that scan from line "from_line" on that follow from the
+// shifted texts (lines dropped, characters rejected, tokens cut) go into
+// it, as those reported later while the texts stay shifted do.
+void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line);
 
 // The position of a token of the current line whose text is the view
 // "text" itself (or equals it), else the start of the current line. For

@@ -157,9 +157,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:7:1: Warnung: »ende« ohne offenen Block [block-nicht-offen]\n"
        "spiel.adv:10:6: Warnung: dieser Text läuft über Zeile 11 hinweg und endet erst in Zeile 12; fehlt hier ein "
        "»'«? [text-laeuft-weiter]\n"
-       "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; fehlt hier ein "
-       "»'«? [text-laeuft-weiter]\n"
-       "spiel.adv:18:1: Warnung: »endeausf« ist keine Eigenschaft; hier endet obj »d«, die Zeile wird übergangen [deklaration-beendet]\n"},
+       "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; die Texte danach "
+       "sind verschoben, daraus folgt 1 Meldung in Zeile 18; fehlt hier ein »'«? [text-laeuft-weiter]\n"},
       {"names not declared: the nearest declared name of a fitting kind, if one is nearest",
        "raum kueche\nn kuechee\ns kuech\nw flurr\nraum flur1\nraum flur2\nobj kuechen\nraum gang\no gnag\n",
        "spiel.adv:2:3: Hinweis: »kuechee« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
@@ -267,6 +266,28 @@ TEST(Warnings, TheTranslationStaysTheSame) {
   EXPECT_EQ(plain.console, reported.console);
   EXPECT_EQ(plain.exit_code, reported.exit_code);
   EXPECT_TRUE(plain.warnings.empty());
+}
+
+// After one missing quote every later text is shifted: the lines its words
+// become are dropped, its brackets rejected. Those findings go into the one
+// at the quote, while the texts stay shifted; the summary counts each. Once
+// a line's texts end on it again (here a second quote is missing), a fault
+// is listed on its own.
+TEST(Warnings, FindingsOfShiftedTextsGoIntoTheOneAtTheMissingQuote) {
+  const MemoryResult r = translate_in_memory(
+      "raum halle\nname 'Halle'\nbesch 'Eine Halle.\nn flur\nraum flur\nname 'Flur'\n"
+      "besch 'Ein Flur [x].\nrum keller\nname 'Keller'\nrum dach\n",
+      "spiel", false, true);
+  EXPECT_EQ(r.warnings,
+            "spiel.adv:3:7: Warnung: dieser Text läuft über Zeile 5 hinweg und endet erst in Zeile 6; die Texte "
+            "danach sind verschoben, daraus folgen 3 Meldungen in den Zeilen 7-8; fehlt hier ein »'«? "
+            "[text-laeuft-weiter]\n"
+            "spiel.adv:9:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen "
+            "[eigenschaft-ausserhalb]\n"
+            "spiel.adv:10:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "quv: 6 Warnungen (zeile-uebergangen 1, deklaration-beendet 1, eigenschaft-ausserhalb 1, "
+            "zeichen-uebergangen 2, text-laeuft-weiter 1)\n");
+  EXPECT_EQ(r.warning_count, 6u);
 }
 
 // An escape code or insertion that writes nothing is marked where it
