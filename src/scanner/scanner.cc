@@ -434,24 +434,27 @@ void LineScan::report_text_run_on(bool at_end) {
       w.text_runs_quiet = false;
       w.runs_on_finding = SIZE_MAX;
     }
-    return;
+  } else if (!((in_text && !at_end) || w.text_runs_quiet)) {  // a text still open is reported at the end
+    w.text_runs_quiet = true;
+    // Where the text ends: the last line joined while it was open.
+    const uint32_t end = at_end && in_text && r.at.line == text_at.line && r.at.column == text_at.column ? 0 : r.end;
+    std::string detail;
+    if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
+    else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
+                  (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
+    if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
+      f->length = 1;
+      f->related = {r.into, 0};
+      f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
+      w.runs_on_finding = static_cast<std::size_t>(f - w.findings.data());
+      w.runs_on_scan = s.line_number();
+      w.runs_on_into = r.into;
+    }
   }
-  // A text still open is reported at the end of the source.
-  if ((in_text && !at_end) || w.text_runs_quiet) return;
-  w.text_runs_quiet = true;
-  // Where the text ends: the last line joined while it was open.
-  const uint32_t end = at_end && in_text && r.at.line == text_at.line && r.at.column == text_at.column ? 0 : r.end;
-  std::string detail;
-  if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
-  else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
-                (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
-  if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
-    f->length = 1;
-    f->related = {r.into, 0};
-    f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
-    // The shifted texts of this logical line have been read already.
-    fold_shifted_findings(c, s.line_number(), r.into);
-  }
+  // What this scan rejected while its texts were shifted follows from the
+  // missing quote; in the scan that found it, from the line its text ran into.
+  if (!at_end && w.runs_on_finding != SIZE_MAX) [[unlikely]]
+    fold_shifted_findings(c, s.line_number(), w.runs_on_scan == s.line_number() ? w.runs_on_into : 0);
 }
 
 // Makes room for n more bytes of words; the words of this scan that are

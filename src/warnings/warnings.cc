@@ -231,24 +231,24 @@ bool shift_kind(WarningKind kind) {
   }
 }
 
-// A finding reported while the texts are shifted. A character rejected on
-// a line whose texts so far ended on it is not among them: such a line is
-// read as it stands again.
-bool follows_from_shifted_texts(const Context& c, WarningKind kind) {
-  if (kind == WARN_BAD_CHARACTER) return c.scanner.pool.pos == 0 || c.warnings.text_run.joined;
-  return shift_kind(kind);
-}
+// The kinds that the scan of a line reports, folded once the scan has
+// ended and it is known that the line is still read shifted; the others
+// are reported after the scan, and folded as they are reported.
+bool found_by_scan(WarningKind kind) { return kind == WARN_BAD_CHARACTER || kind == WARN_TOKENS_CUT; }
 
 }  // namespace
 
 void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line) {
   Warnings& w = c.warnings;
-  if (w.findings.empty()) return;
-  Finding first = std::move(w.findings.back());
-  w.findings.pop_back();
-  // The findings of the scan of "line" are the last ones listed.
-  std::size_t tail = w.findings.size();
-  while (tail > 0 && w.findings[tail - 1].pos.line >= line) --tail;
+  if (w.runs_on_finding >= w.findings.size()) return;
+  // The findings of the scan of "line" are the last ones listed, but for
+  // the finding they go into, when that scan has just made it.
+  std::size_t end = w.findings.size();
+  const bool just_made = w.runs_on_finding + 1 == end;
+  if (just_made) --end;
+  std::size_t tail = end;
+  while (tail > 0 && tail - 1 != w.runs_on_finding && w.findings[tail - 1].pos.line >= line) --tail;
+  Finding& first = w.findings[w.runs_on_finding];  // outside [tail, end)
   const auto folds = [&](const Finding& f) {
     if (f.pos.line < from_line || !shift_kind(f.kind)) return false;
     if (first.lost_first == 0 || f.pos.line < first.lost_first) first.lost_first = f.pos.line;
@@ -257,10 +257,10 @@ void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line) {
     ++w.folded;
     return true;
   };
-  w.findings.erase(std::remove_if(w.findings.begin() + static_cast<std::ptrdiff_t>(tail), w.findings.end(), folds),
-                   w.findings.end());
-  w.findings.push_back(std::move(first));
-  w.runs_on_finding = w.findings.size() - 1;
+  const auto begin = w.findings.begin();
+  w.findings.erase(std::remove_if(begin + static_cast<std::ptrdiff_t>(tail), begin + static_cast<std::ptrdiff_t>(end), folds),
+                   begin + static_cast<std::ptrdiff_t>(end));
+  if (just_made) w.runs_on_finding = w.findings.size() - 1;
 }
 
 Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
@@ -268,7 +268,7 @@ Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view de
   if (!w.on) return nullptr;
   ++w.counted[kind];
   if (w.off[kind] || w.findings.size() >= FINDINGS_LISTED) return nullptr;
-  if (w.runs_on_finding < w.findings.size() && follows_from_shifted_texts(c, kind)) [[unlikely]] {
+  if (w.runs_on_finding < w.findings.size() && shift_kind(kind) && !found_by_scan(kind)) [[unlikely]] {
     // One missing quote, one cause: the finding at that quote lists these.
     Finding& first = w.findings[w.runs_on_finding];
     if (first.lost_first == 0) first.lost_first = pos.line;

@@ -164,6 +164,7 @@ struct Warnings {
   // the lines dropped and the characters rejected because a text's words
   // were read as the game's go into it (see report).
   std::size_t runs_on_finding = SIZE_MAX;
+  uint32_t runs_on_scan = 0, runs_on_into = 0;  // the scan that made it, the line its text ran into
   // The logical line being scanned: a text ran over a line end ("joined"),
   // into line "into" that begins like a line of the game, from the text
   // that began "at".
@@ -206,11 +207,11 @@ inline bool reporting(const Context& c);  // defined in context.h
 Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
             std::string_view hint = {});
 
-// The text that ran on has just been reported, the last finding listed,
-// at the end of the scan of the logical line that starts at "line": the
-// findings of that scan from line "from_line" on that follow from the
-// shifted texts (lines dropped, characters rejected, tokens cut) go into
-// it, as those reported later while the texts stay shifted do.
+// The scan of the logical line that starts at "line" has ended, and the
+// texts are still shifted by the quote that the text-laeuft-weiter finding
+// names (this scan may have made it): the characters rejected and the
+// tokens cut by the scan from line "from_line" on go into that finding, as
+// the lines dropped while the texts stay shifted do when they are reported.
 void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line);
 
 // The position of a token of the current line whose text is the view

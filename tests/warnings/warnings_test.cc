@@ -288,6 +288,16 @@ TEST(Warnings, FindingsOfShiftedTextsGoIntoTheOneAtTheMissingQuote) {
             "quv: 6 Warnungen (zeile-uebergangen 1, deklaration-beendet 1, eigenschaft-ausserhalb 1, "
             "zeichen-uebergangen 2, text-laeuft-weiter 1)\n");
   EXPECT_EQ(r.warning_count, 6u);
+  // A line whose texts end on it is read as it stands: its findings are
+  // listed, those before its text as well as those after it.
+  EXPECT_EQ(findings("raum a\nname 'A\nbesch 'B\n[x] 'c' [y]\n"),
+            "spiel.adv:2:6: Warnung: dieser Text endet erst in Zeile 3; fehlt hier ein »'«? [text-laeuft-weiter]\n"
+            "spiel.adv:4:1: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen [zeichen-uebergangen]\n"
+            "spiel.adv:4:2: Warnung: »x« ist keine Eigenschaft; hier endet raum »a«, die Zeile wird übergangen "
+            "[deklaration-beendet]\n"
+            "spiel.adv:4:3: Warnung: nicht erlaubtes Zeichen 0x5D »]« übergangen [zeichen-uebergangen]\n"
+            "spiel.adv:4:9: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen [zeichen-uebergangen]\n"
+            "spiel.adv:4:11: Warnung: nicht erlaubtes Zeichen 0x5D »]« übergangen [zeichen-uebergangen]\n");
 }
 
 // An escape code or insertion that writes nothing is marked where it
