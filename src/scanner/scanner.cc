@@ -398,6 +398,11 @@ struct LineScan {
   void finish();
   void report_text_run_on(bool at_end);
   void note_text_joined(const Scanner::Segment& next, bool at_end);
+  // A part of the open text begins at byte i of the line, for the places
+  // of findings inside texts.
+  void note_text_part(std::size_t i) {
+    if (pos_step != 0) c.warnings.text_parts.push_back({s.pool.pos, pos_at(i)});
+  }
 };
 
 // The open text runs on into the line "next".
@@ -425,24 +430,31 @@ void LineScan::report_text_run_on(bool at_end) {
   const Warnings::TextRun r = w.text_run;
   if (!at_end) w.text_run = {};  // the next logical line begins afresh
   if (r.into == 0) {
-    if (s.pool.pos != 0 && !in_text && !r.joined) w.text_runs_quiet = false;
-    return;
+    if (s.pool.pos != 0 && !in_text && !r.joined) {
+      w.text_runs_quiet = false;
+      w.runs_on_finding = SIZE_MAX;
+    }
+  } else if (!((in_text && !at_end) || w.text_runs_quiet)) {  // a text still open is reported at the end
+    w.text_runs_quiet = true;
+    // Where the text ends: the last line joined while it was open.
+    const uint32_t end = at_end && in_text && r.at.line == text_at.line && r.at.column == text_at.column ? 0 : r.end;
+    std::string detail;
+    if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
+    else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
+                  (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
+    if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
+      f->length = 1;
+      f->related = {r.into, 0};
+      f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
+      w.runs_on_finding = static_cast<std::size_t>(f - w.findings.data());
+      w.runs_on_scan = s.line_number();
+      w.runs_on_into = r.into;
+    }
   }
-  // A text still open is reported at the end of the source.
-  if ((in_text && !at_end) || w.text_runs_quiet) return;
-  w.text_runs_quiet = true;
-  // Where the text ends: the last line joined while it was open.
-  const uint32_t end = at_end && in_text && r.at.line == text_at.line && r.at.column == text_at.column ? 0 : r.end;
-  std::string detail;
-  if (end == r.into) detail = "endet erst in Zeile " + std::to_string(end);
-  else detail = "läuft über Zeile " + std::to_string(r.into) + " hinweg" +
-                (end == 0 ? std::string(" bis zum Ende der Quelle") : " und endet erst in Zeile " + std::to_string(end));
-  detail += "; fehlt hier ein »'«?";
-  if (Finding* f = report(c, WARN_TEXT_RUNS_ON, r.at, detail)) {
-    f->length = 1;
-    f->related = {r.into, 0};
-    f->related_text = "diese Zeile beginnt wie eine Zeile des Spiels";
-  }
+  // What this scan rejected while its texts were shifted follows from the
+  // missing quote; in the scan that found it, from the line its text ran into.
+  if (!at_end && w.runs_on_finding != SIZE_MAX) [[unlikely]]
+    fold_shifted_findings(c, s.line_number(), w.runs_on_scan == s.line_number() ? w.runs_on_into : 0);
 }
 
 // Makes room for n more bytes of words; the words of this scan that are
@@ -595,6 +607,7 @@ void LineScan::tokenize(std::string_view line) {
   place_line();
   std::size_t i = 0;
   if (in_text) {
+    if (c.warnings.on && !nested) [[unlikely]] note_text_part(0);
     i = text_run(u, 0, n);
   } else if (in_comment) {
     i = comment_run(u, 0, n);
@@ -624,6 +637,10 @@ void LineScan::tokenize(std::string_view line) {
       new_token(TOKEN_TEXT, i, SCAN_TEXT_TOKEN_TEXT);
       in_text = true;  // a dropped text still goes to the pool
       text_start = s.pool.pos;
+      if (c.warnings.on && !nested) [[unlikely]] {
+        if (s.pool.pos == 0) c.warnings.text_parts.clear();  // the line's first text
+        note_text_part(i + 1);
+      }
       prev = ch;
       i = text_run(u, i + 1, n);
       continue;

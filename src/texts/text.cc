@@ -200,8 +200,10 @@ const EscapeCode* find_escape(unsigned char code) {
 // that writes nothing: an unknown code, or one that writes nothing in this
 // form. Hinted: the code in the other case where that writes something
 // ("/X" for "/x"), or the other form where that does ("[t]" for "/t").
-void report_writes_nothing(Context& c, uint32_t offset, char code, bool after_slash) {
-  std::string shown = after_slash ? std::string{'/', code} : std::string{'[', code, ']'};
+void report_writes_nothing(Context& c, uint32_t offset, uint32_t at, uint32_t n, char code, bool after_slash) {
+  // A "/" at the end of a line before an empty one takes the line feed
+  // that joins the text: it is shown alone.
+  std::string shown = !after_slash ? std::string{'[', code, ']'} : code == '\n' ? std::string("/") : std::string{'/', code};
   std::string hint;
   const unsigned char u = static_cast<unsigned char>(code);
   const char other_case = static_cast<char>(u >= 'A' && u <= 'Z' ? u + 32 : u >= 'a' && u <= 'z' ? u - 32 : u);
@@ -211,8 +213,10 @@ void report_writes_nothing(Context& c, uint32_t offset, char code, bool after_sl
   } else if (const EscapeCode* same = find_escape(u); same != nullptr && !(after_slash ? same->alone : same->after_slash).empty()) {
     hint = code == '[' ? std::string("[[") : after_slash ? std::string{'[', code, ']'} : std::string{'/', code};
   }
-  if (Finding* f = report(c, WARN_WRITES_NOTHING, text_pos(c, offset), shown, hint))
-    f->length = static_cast<uint32_t>(shown.size());
+  // At the code itself: its hint then stands under it as its replacement.
+  uint32_t length = 0;
+  const SourcePos pos = text_byte_pos(c, offset, at, n, length);
+  if (Finding* f = report(c, WARN_WRITES_NOTHING, pos, shown, hint)) f->length = length;
 }
 
 // A word insertion: tokenised by a nested scan, it becomes a call of a text
@@ -342,7 +346,10 @@ std::size_t insertion(ItemWriter& w, std::string_view text, std::size_t i, uint3
   } else if (raw.size() == 1) {
     const EscapeCode* e = find_escape(raw[0]);
     const std::string_view r = e ? e->alone : std::string_view();
-    if (r.empty() && reporting(w.c)) report_writes_nothing(w.c, offset, raw[0], false);
+    if (r.empty() && reporting(w.c)) {
+      const uint32_t bracket = static_cast<uint32_t>(start - 1);  // the "[" before the insertion
+      report_writes_nothing(w.c, offset, bracket, static_cast<uint32_t>(i) - bracket, raw[0], false);
+    }
     w.replacement(r);
     return i;
   }
@@ -386,7 +393,7 @@ void translate_text(Context& c, bool with_mark, uint32_t offset) {
         } else {
           const EscapeCode* e = find_escape(text[i]);
           const std::string_view r = e ? e->after_slash : std::string_view();
-          if (r.empty() && reporting(c)) report_writes_nothing(c, offset, text[i], true);
+          if (r.empty() && reporting(c)) report_writes_nothing(c, offset, static_cast<uint32_t>(i - 1), 2, text[i], true);
           ++i;
           w.replacement(r);
         }

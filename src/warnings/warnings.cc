@@ -51,7 +51,7 @@ constexpr KindText WARN_KIND_TEXTS[] = {
     {"bedingung-offen", "Bedingung offen", "Bedingung ohne »)«, sie nimmt den Rest der Zeile auf: »", "«"},
     {"ausf-ohne-name", "ausf ohne Name", "»", "« ohne Namen einer Routine, geschrieben als »();«"},
     {"eigenschaft-wiederholt", "Eigenschaft wiederholt", "»", "« in dieser Zeile gilt nicht; es gilt die Zeile "},
-    {"schreibt-nichts", "schreibt nichts", "»", "« schreibt nichts"},
+    {"schreibt-nichts", "schreibt nichts", "»", "« schreibt nichts", true},
     {"codepage-850", "Codepage 850", "", ""},
     {"falsche-kodierung", "falsche Kodierung", "", ""},
     {"aktionscode-noch-offen", "Aktionscode noch offen", "»", "« beginnt eine Deklaration, aber der Aktionscode aus Zeile "},
@@ -170,6 +170,16 @@ std::string finding_message(const Finding& f) {
     case WARN_WRONG_ENCODING:
       if (!f.hint.empty()) m += "; " + f.hint;  // UTF-8
       return m;
+    case WARN_TEXT_RUNS_ON:
+      if (f.lost_count != 0) {
+        m += "; die Texte danach sind verschoben, daraus ";
+        m += f.lost_count == 1 ? "folgt 1 Meldung" : "folgen " + std::to_string(f.lost_count) + " Meldungen";
+        m += f.lost_first == f.lost_last ? " in Zeile " + std::to_string(f.lost_first)
+                                         : " in den Zeilen " + std::to_string(f.lost_first) + "-" +
+                                               std::to_string(f.lost_last);
+      }
+      m += "; fehlt hier ein »'«?";
+      return m;
     default:
       break;
   }
@@ -202,13 +212,71 @@ std::string count_of(std::size_t n, std::string_view one, std::string_view many)
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// While the texts are shifted by a missing quote (every text begins at the
+// end of a line and ends at the opening quote of a later one), the words of
+// the texts are read as lines of the game: the lines that this drops and
+// the characters of the texts that no word may hold follow from that one
+// quote.
+bool shift_kind(WarningKind kind) {
+  switch (kind) {
+    case WARN_BAD_CHARACTER:
+    case WARN_LINE_DROPPED:
+    case WARN_DECLARATION_ENDED:
+    case WARN_PROPERTY_OUTSIDE:
+    case WARN_STATEMENT_COMMENTED:
+    case WARN_TOKENS_CUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The kinds that the scan of a line reports, folded once the scan has
+// ended and it is known that the line is still read shifted; the others
+// are reported after the scan, and folded as they are reported.
+bool found_by_scan(WarningKind kind) { return kind == WARN_BAD_CHARACTER || kind == WARN_TOKENS_CUT; }
+
 }  // namespace
+
+void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line) {
+  Warnings& w = c.warnings;
+  if (w.runs_on_finding >= w.findings.size()) return;
+  // The findings of the scan of "line" are the last ones listed, but for
+  // the finding they go into, when that scan has just made it.
+  std::size_t end = w.findings.size();
+  const bool just_made = w.runs_on_finding + 1 == end;
+  if (just_made) --end;
+  std::size_t tail = end;
+  while (tail > 0 && tail - 1 != w.runs_on_finding && w.findings[tail - 1].pos.line >= line) --tail;
+  Finding& first = w.findings[w.runs_on_finding];  // outside [tail, end)
+  const auto folds = [&](const Finding& f) {
+    if (f.pos.line < from_line || !shift_kind(f.kind)) return false;
+    if (first.lost_first == 0 || f.pos.line < first.lost_first) first.lost_first = f.pos.line;
+    first.lost_last = std::max(first.lost_last, f.pos.line);
+    ++first.lost_count;
+    ++w.folded;
+    return true;
+  };
+  const auto begin = w.findings.begin();
+  w.findings.erase(std::remove_if(begin + static_cast<std::ptrdiff_t>(tail), begin + static_cast<std::ptrdiff_t>(end), folds),
+                   begin + static_cast<std::ptrdiff_t>(end));
+  if (just_made) w.runs_on_finding = w.findings.size() - 1;
+}
 
 Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail, std::string_view hint) {
   Warnings& w = c.warnings;
   if (!w.on) return nullptr;
   ++w.counted[kind];
   if (w.off[kind] || w.findings.size() >= FINDINGS_LISTED) return nullptr;
+  if (w.runs_on_finding < w.findings.size() && shift_kind(kind) && !found_by_scan(kind)) [[unlikely]] {
+    // One missing quote, one cause: the finding at that quote lists these.
+    Finding& first = w.findings[w.runs_on_finding];
+    if (first.lost_first == 0) first.lost_first = pos.line;
+    first.lost_last = std::max(first.lost_last, pos.line);
+    ++first.lost_count;
+    ++w.folded;
+    return nullptr;
+  }
   Finding f{kind, pos, std::string(detail), std::string(hint), {}, {}, {}, 0};
   if (kind == WARN_DECLARATION_ENDED) f.within = w.declaration;
   return &w.findings.emplace_back(std::move(f));
@@ -333,6 +401,28 @@ SourcePos text_pos(const Context& c, uint32_t offset) {
     if (t.kind == TOKEN_TEXT && t.offset == offset) return t.pos;
   }
   return {c.scanner.line_number(), 0};
+}
+
+SourcePos text_byte_pos(const Context& c, uint32_t offset, uint32_t at, uint32_t n, uint32_t& length) {
+  length = 0;
+  const std::vector<Warnings::TextPart>& parts = c.warnings.text_parts;
+  const uint32_t first = offset + at, end = first + n;
+  // The last part of this text that begins at or before the first byte;
+  // the text's own first part begins at "offset".
+  auto part = std::upper_bound(parts.begin(), parts.end(), first,
+                               [](uint32_t p, const Warnings::TextPart& t) { return p < t.pool; });
+  if (part == parts.begin() || (part - 1)->pool < offset) return text_pos(c, offset);
+  --part;
+  // Each quote in the text stands for two in the source.
+  const std::string_view text = pool_text(c, part->pool);
+  const auto columns = [&](uint32_t from, uint32_t to) {
+    const std::string_view s = text.substr(from - part->pool, to - from);
+    return static_cast<uint32_t>(s.size() + static_cast<std::size_t>(std::count(s.begin(), s.end(), '\'')));
+  };
+  const SourcePos pos{part->pos.line, part->pos.column + columns(part->pool, first)};
+  const bool one_line = part + 1 == parts.end() || end < (part + 1)->pool;  // not into the blank that joins
+  length = one_line && end - part->pool <= text.size() ? columns(first, end) : 1;
+  return pos;
 }
 
 void note_declaration(Context& c, std::string_view keyword, std::string_view name) {

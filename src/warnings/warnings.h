@@ -81,6 +81,10 @@ struct Finding {
   // The lines lost with this one, as one cause (the property lines after a
   // dropped declaration line); 0 where there are none.
   uint32_t lost_first = 0, lost_last = 0;
+  // Findings counted in this one and not listed, where that is not one per
+  // line (the findings that follow from the texts shifted by one missing
+  // quote); 0 where there are none.
+  uint32_t lost_count = 0;
 };
 
 // The findings listed one by one: the first ones reported up to this
@@ -142,11 +146,25 @@ struct Warnings {
     std::string_view word;  // a constant of the property table
   };
   GivenLine given[PROPERTIES_NOTED] = {};
+  // Where the parts of the current line's quoted texts begin in the source:
+  // the pool position of a part's first byte and the place of that byte.
+  // A text has a part for its first line and one for each line joined to
+  // it; kept only while findings are on, cleared by the line's first text.
+  struct TextPart {
+    uint32_t pool;
+    SourcePos pos;
+  };
+  std::vector<TextPart> text_parts;
   // The first text that ran over a line end into a line that begins like
   // a property: where the quotes first went wrong.
   SourcePos text_ran_on;
   uint32_t text_ran_into = 0;
   bool text_runs_quiet = false;  // no further such finding until a text closes on its own line
+  // While texts are shifted so, the listed finding of the text that ran on:
+  // the lines dropped and the characters rejected because a text's words
+  // were read as the game's go into it (see report).
+  std::size_t runs_on_finding = SIZE_MAX;
+  uint32_t runs_on_scan = 0, runs_on_into = 0;  // the scan that made it, the line its text ran into
   // The logical line being scanned: a text ran over a line end ("joined"),
   // into line "into" that begins like a line of the game, from the text
   // that began "at".
@@ -189,6 +207,13 @@ inline bool reporting(const Context& c);  // defined in context.h
 Finding* report(Context& c, WarningKind kind, SourcePos pos, std::string_view detail = {},
             std::string_view hint = {});
 
+// The scan of the logical line that starts at "line" has ended, and the
+// texts are still shifted by the quote that the text-laeuft-weiter finding
+// names (this scan may have made it): the characters rejected and the
+// tokens cut by the scan from line "from_line" on go into that finding, as
+// the lines dropped while the texts stay shifted do when they are reported.
+void fold_shifted_findings(Context& c, uint32_t line, uint32_t from_line);
+
 // The position of a token of the current line whose text is the view
 // "text" itself (or equals it), else the start of the current line. For
 // report points that receive a name rather than a token index.
@@ -197,6 +222,12 @@ SourcePos locate(const Context& c, std::string_view text);
 // The position of the quoted text of the current line whose contents start
 // at "offset" in the pool, else the start of the current line.
 SourcePos text_pos(const Context& c, uint32_t offset);
+// The place of the bytes [at, at + n) of the pool text that starts at
+// "offset", and in "length" the columns they take there: a doubled quote
+// of the source is one byte of the text. Where they do not stand on one
+// line (a line end joined the text), "length" is 1; where the parts of the
+// text are not known, the place is text_pos and "length" 0.
+SourcePos text_byte_pos(const Context& c, uint32_t offset, uint32_t at, uint32_t n, uint32_t& length);
 
 // The current line ends the declaration being read; "hint" is a property
 // word that its first word resembles. Reported by report_dropped_line if

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "warnings/render.h"
 #include "warnings/warnings.h"
 
 namespace quv {
@@ -156,9 +157,8 @@ TEST(Warnings, EachReportPointLocatesWhatItLost) {
        "spiel.adv:7:1: Warnung: »ende« ohne offenen Block [block-nicht-offen]\n"
        "spiel.adv:10:6: Warnung: dieser Text läuft über Zeile 11 hinweg und endet erst in Zeile 12; fehlt hier ein "
        "»'«? [text-laeuft-weiter]\n"
-       "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; fehlt hier ein "
-       "»'«? [text-laeuft-weiter]\n"
-       "spiel.adv:18:1: Warnung: »endeausf« ist keine Eigenschaft; hier endet obj »d«, die Zeile wird übergangen [deklaration-beendet]\n"},
+       "spiel.adv:15:6: Warnung: dieser Text läuft über Zeile 16 hinweg und endet erst in Zeile 17; die Texte danach "
+       "sind verschoben, daraus folgt 1 Meldung in Zeile 18; fehlt hier ein »'«? [text-laeuft-weiter]\n"},
       {"names not declared: the nearest declared name of a fitting kind, if one is nearest",
        "raum kueche\nn kuechee\ns kuech\nw flurr\nraum flur1\nraum flur2\nobj kuechen\nraum gang\no gnag\n",
        "spiel.adv:2:3: Hinweis: »kuechee« wird nirgends deklariert (Ziel eines Ausgangs); gemeint ist wohl »kueche« "
@@ -266,6 +266,81 @@ TEST(Warnings, TheTranslationStaysTheSame) {
   EXPECT_EQ(plain.console, reported.console);
   EXPECT_EQ(plain.exit_code, reported.exit_code);
   EXPECT_TRUE(plain.warnings.empty());
+}
+
+// After one missing quote every later text is shifted: the lines its words
+// become are dropped, its brackets rejected. Those findings go into the one
+// at the quote, while the texts stay shifted; the summary counts each. Once
+// a line's texts end on it again (here a second quote is missing), a fault
+// is listed on its own.
+TEST(Warnings, FindingsOfShiftedTextsGoIntoTheOneAtTheMissingQuote) {
+  const MemoryResult r = translate_in_memory(
+      "raum halle\nname 'Halle'\nbesch 'Eine Halle.\nn flur\nraum flur\nname 'Flur'\n"
+      "besch 'Ein Flur [x].\nrum keller\nname 'Keller'\nrum dach\n",
+      "spiel", false, true);
+  EXPECT_EQ(r.warnings,
+            "spiel.adv:3:7: Warnung: dieser Text läuft über Zeile 5 hinweg und endet erst in Zeile 6; die Texte "
+            "danach sind verschoben, daraus folgen 3 Meldungen in den Zeilen 7-8; fehlt hier ein »'«? "
+            "[text-laeuft-weiter]\n"
+            "spiel.adv:9:1: Warnung: Zeile übergangen: »name« ist eine Eigenschaft, aber keine Deklaration ist offen "
+            "[eigenschaft-ausserhalb]\n"
+            "spiel.adv:10:1: Warnung: Zeile übergangen: »rum« ist kein Schlüsselwort (raum?) [zeile-uebergangen]\n"
+            "quv: 6 Warnungen (zeile-uebergangen 1, deklaration-beendet 1, eigenschaft-ausserhalb 1, "
+            "zeichen-uebergangen 2, text-laeuft-weiter 1)\n");
+  EXPECT_EQ(r.warning_count, 6u);
+  // A line whose texts end on it is read as it stands: its findings are
+  // listed, those before its text as well as those after it.
+  EXPECT_EQ(findings("raum a\nname 'A\nbesch 'B\n[x] 'c' [y]\n"),
+            "spiel.adv:2:6: Warnung: dieser Text endet erst in Zeile 3; fehlt hier ein »'«? [text-laeuft-weiter]\n"
+            "spiel.adv:4:1: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen [zeichen-uebergangen]\n"
+            "spiel.adv:4:2: Warnung: »x« ist keine Eigenschaft; hier endet raum »a«, die Zeile wird übergangen "
+            "[deklaration-beendet]\n"
+            "spiel.adv:4:3: Warnung: nicht erlaubtes Zeichen 0x5D »]« übergangen [zeichen-uebergangen]\n"
+            "spiel.adv:4:9: Warnung: nicht erlaubtes Zeichen 0x5B »[« übergangen [zeichen-uebergangen]\n"
+            "spiel.adv:4:11: Warnung: nicht erlaubtes Zeichen 0x5D »]« übergangen [zeichen-uebergangen]\n");
+}
+
+// An escape code or insertion that writes nothing is marked where it
+// stands, whatever came before it in its text: lines joined to the text
+// (their blanks in front dropped), doubled quotes, UTF-8 characters (a
+// column each, three for a "…"), a ";" inside the text or before it. The
+// hint then stands under it as its replacement.
+TEST(Warnings, CodesThatWriteNothingAreMarkedWhereTheyStand) {
+  RenderOptions o;
+  o.file_name = "spiel.adv";
+  struct Case {
+    std::string_view what, source, expected;
+  } cases[] = {
+      {"on the second line of a text", "raum a\nname 'Ein Flur\n   mit /X Ende'\n",
+       "spiel.adv:3:8: Warnung: »/X« schreibt nichts (/x?) [schreibt-nichts]\n"
+       "    3 |    mit /X Ende'\n"
+       "      |        ^~\n"
+       "      |        /x\n"},
+      {"after doubled quotes and UTF-8 characters", "raum a\nbesch 'It''s Grü…/t'\n",
+       "spiel.adv:2:20: Warnung: »/t« schreibt nichts ([t]?) [schreibt-nichts]\n"
+       "    2 | besch 'It''s Grü…/t'\n"
+       "      |                  ^~\n"
+       "      |                  [t]\n"},
+      {"an insertion after a semicolon, inside the text and before it", "raum a ; name 'A;B [(]'\n",
+       "spiel.adv:1:20: Warnung: »[(]« schreibt nichts (/(?) [schreibt-nichts]\n"
+       "    1 | raum a ; name 'A;B [(]'\n"
+       "      |                    ^~~\n"
+       "      |                    /(\n"},
+      {"a final slash that takes the line end joining the text: the slash alone",
+       "raum a\nname 'a /\n\nb /q'\n",
+       "spiel.adv:2:9: Warnung: »/« schreibt nichts [schreibt-nichts]\n"
+       "    2 | name 'a /\n"
+       "      |         ^\n"
+       "spiel.adv:4:3: Warnung: »/q« schreibt nichts [schreibt-nichts]\n"
+       "    4 | b /q'\n"
+       "      |   ^~\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string all =
+        translate_in_memory(k.source, "spiel", false, true, SourceEncoding::AUTO, 1, 128 << 10, &o).warnings;
+    EXPECT_EQ(all.substr(0, all.rfind("quv: ")), k.expected);
+  }
 }
 
 TEST(Warnings, HintsAreKeywordsOneOrTwoEditsAway) {
