@@ -30,6 +30,8 @@ std::atomic<int> allocations_failed{0};
 
 }  // namespace
 
+// Every form of new and delete but the aligned ones, so that a sanitizer's
+// own forms never meet these.
 void* operator new(std::size_t n) {
   if (allocations_left >= 0 && allocations_left-- == 0) {
     allocations_failed.fetch_add(1, std::memory_order_relaxed);
@@ -38,8 +40,21 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace quv {
 namespace {
