@@ -90,9 +90,13 @@ const char* find_record(const NameTable& table, std::string_view name) {
 // Doubles the slot array and the filter and puts every name back. The
 // records are read in the order they were written, not in slot order, as
 // the memory of a large table is read fastest that way.
+// Both arrays are made before either is replaced: where memory runs out,
+// the table stays as it was.
 void grow(NameTable& t) {
-  t.slots.assign(t.slots.empty() ? FIRST_SLOTS : t.slots.size() * 2, 0);
-  t.filter.assign(t.slots.size() / 16, 0);
+  std::vector<uint64_t> slots(t.slots.empty() ? FIRST_SLOTS : t.slots.size() * 2, 0);
+  std::vector<uint64_t> filter(slots.size() / 16, 0);
+  t.slots.swap(slots);
+  t.filter.swap(filter);
   const std::size_t mask = t.slots.size() - 1;
   for (std::size_t b = 0; b < t.blocks.size(); ++b) {
     const char* block = t.blocks[b].get();
@@ -108,12 +112,16 @@ void grow(NameTable& t) {
   }
 }
 
-// Writes a new record and returns its position.
+// Writes a new record and returns its position. Where memory runs out,
+// the table stays as it was.
 uint64_t add_record(NameTable& t, std::string_view source, std::string_view target, NameKind kind) {
   const std::size_t size = RECORD_HEAD + source.size() + target.size();
   if (t.block_used + size > NameTable::BLOCK) {
-    if (!t.blocks.empty()) t.block_ends.push_back(static_cast<uint32_t>(t.block_used));
-    t.blocks.push_back(std::make_unique_for_overwrite<char[]>(NameTable::BLOCK));
+    auto block = std::make_unique_for_overwrite<char[]>(NameTable::BLOCK);
+    if (!t.blocks.empty() && t.block_ends.size() == t.block_ends.capacity())
+      t.block_ends.reserve(2 * t.block_ends.size() + 1);
+    t.blocks.push_back(std::move(block));
+    if (t.blocks.size() > 1) t.block_ends.push_back(static_cast<uint32_t>(t.block_used));
     t.block_used = 0;
   }
   char* r = t.blocks.back().get() + t.block_used;
@@ -167,18 +175,20 @@ void register_name(Context& c, std::string_view source, std::string_view target,
   register_in(c.names, source, target, kind);
 }
 
+// The record is written before the slot changes: where memory runs out,
+// the table stays as it was (only its log may lack the name).
 void register_in(NameTable& t, std::string_view source, std::string_view target, NameKind kind) {
   if ((t.count + 1) * 2 > t.slots.size()) grow(t);
   std::string_view key = cut(source);
   uint64_t h = key_hash(key);
   uint64_t& s = t.slots[find_slot(t, key, h)];
+  const uint64_t ref = add_record(t, key, cut(target), kind);
   if (s == 0) {
     ++t.count;
     filter_word(t, h) |= filter_bits(h);
   } else {
     record(t, slot_ref(s))[0] = static_cast<char>(RECORD_REPLACED);
   }
-  const uint64_t ref = add_record(t, key, cut(target), kind);
   s = slot_tag(h) | (ref + 1);
   if (t.log != nullptr) {
     const char* r = record(t, ref);

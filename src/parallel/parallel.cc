@@ -557,12 +557,13 @@ ThreadBudget thread_budget(unsigned jobs, std::size_t piece_size) {
 }
 
 // Waits for the tasks of a pool on the way out of a scope, whatever they
-// threw: they use what the scope holds.
+// threw: they use what the scope holds. A pool ended meanwhile has no
+// tasks left.
 struct AwaitTasks {
-  WorkPool& pool;
+  const std::unique_ptr<WorkPool>& pool;
   ~AwaitTasks() {
     try {
-      pool.wait();
+      if (pool) pool->wait();
     } catch (...) {
     }
   }
@@ -575,8 +576,8 @@ struct AwaitTasks {
 class PieceTranslation {
  public:
   PieceTranslation(Context& c, const SourceFile& source, ThreadBudget budget, std::size_t piece_size,
-                   const std::function<void()>& before_writing, PieceCounts& counts)
-      : c_(c), source_(source), before_writing_(before_writing), window_pieces_(budget.window_pieces),
+                   const std::function<void()>& before_writing, PieceCounts& counts, const PieceStageHook& stage)
+      : c_(c), source_(source), before_writing_(before_writing), stage_(stage), window_pieces_(budget.window_pieces),
         piece_size_(piece_size), size_(source.size()),
         regions_(static_cast<std::size_t>(std::max<uint64_t>(1, (size_ + piece_size_ - 1) / piece_size_))),
         pool_(std::make_unique<WorkPool>(budget.threads)), state_(cut_state(c)), counts_(counts) {}
@@ -590,6 +591,7 @@ class PieceTranslation {
       const CutState state = state_;
       const Totals totals = totals_to_write();
       try {
+        if (stage_) stage_(PieceStage::WINDOW, lo);
         if (lo == 0) look_more();
         while (known_pieces() <= lo) look_more();
         if (line_after_line_) {
@@ -598,12 +600,7 @@ class PieceTranslation {
         }
         more = run_window(lo);
       } catch (const std::bad_alloc&) {
-        // The threads go too, with their stacks: the translation line
-        // after line may need all the room there is.
-        pool_.reset();
-#ifdef __GLIBC__
-        malloc_trim(0);  // and the heap that the window's runs left
-#endif
+        end_pool();
         const uint64_t from = first < cuts_.size() ? cuts_[first] : 0;
         write_out();
         Totals skip = totals_to_write();
@@ -612,6 +609,7 @@ class PieceTranslation {
         break;
       }
     }
+    if (stage_) stage_(PieceStage::END, 0);
     // What is handed on now is what the translation line after line has
     // written by the time it ends: the blocks full by then (a write that
     // fails among them is the report, as it came first there); the rest
@@ -657,7 +655,7 @@ class PieceTranslation {
   // end of the translation; else "lo" is the piece of the next window.
   bool run_window(std::size_t& lo) {
     PieceWindow w(lo, window_end(lo), state_);
-    AwaitTasks await{*pool_};
+    AwaitTasks await{pool_};
     guess(w);
     start(w);
     // The window before is written while this one is translated.
@@ -670,6 +668,7 @@ class PieceTranslation {
   void look(std::size_t r) {
     const uint64_t from = r * uint64_t{piece_size_};
     try {
+      if (stage_) stage_(PieceStage::LOOK_AHEAD, r);
       regions_[r] = LookAhead(source_, from, std::min<uint64_t>(size_, from + piece_size_), unreadable_).run();
     } catch (const std::bad_alloc&) {
       // Nothing seen: the pieces check what they were given.
@@ -773,6 +772,7 @@ class PieceTranslation {
         }
       } publish{g};
       try {
+        if (stage_) stage_(PieceStage::PIECE, w.lo + k);
         g.names.base = &c_.names;
         g.names.log = &g.registrations;
         for (const Seen& s : g.seen) {
@@ -852,13 +852,26 @@ class PieceTranslation {
   void alone(uint64_t at, const CutState& state, const Totals& skip) {
     std::unique_ptr<PieceRun> r = run_from(at, state);
     go_on_with(*r, skip);
-    go_on(*r, NO_CUT, source_);
-    if (r->abort) written_.abort = r->abort;
+    to_the_end(*r);
+  }
+  // Translates on with r, made the run to go on with, to the end of the
+  // source.
+  void to_the_end(PieceRun& r) {
+    go_on(r, NO_CUT, source_);
+    if (r.abort) written_.abort = r.abort;
     try {
-      for (OutFile* f : {&r->c.main_out, &r->c.proto_out, &r->c.console}) f->flush();
+      for (OutFile* f : {&r.c.main_out, &r.c.proto_out, &r.c.console}) f->flush();
     } catch (const Abort& a) {
       if (!written_.abort) written_.abort = a;
     }
+  }
+  // Gives the threads back, with their stacks: the translation line after
+  // line may need all the room there is.
+  void end_pool() {
+    pool_.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);  // and the heap that the window's runs left
+#endif
   }
 
   // Takes what run r wrote, but for the messages about the line it stopped
@@ -921,7 +934,20 @@ class PieceTranslation {
       take();
     }
     // The names of the window join the names below every later piece.
-    names.register_all(c_.names);
+    // Where memory runs out on the way, the table holds some of them (each
+    // registration is whole or not at all), and the window cannot be
+    // translated again over it; but the run taken last finds every name
+    // of the window in the tables it lies over, above the main table, and
+    // goes on line after line from where it stands.
+    try {
+      if (stage_) stage_(PieceStage::WINDOW_NAMES, w.lo);
+      names.register_all(c_.names);
+    } catch (const std::bad_alloc&) {
+      end_pool();
+      go_on_with(*truth);
+      to_the_end(*truth);
+      return false;
+    }
     state_ = cut_state(truth->c);
     counts_.accepted += accepted;
     // Where nearly every guess fails, the pieces cost more than they give:
@@ -941,25 +967,29 @@ class PieceTranslation {
     if (written_.parts.empty()) return;
     ready_to_write();
     // Each part leaves the list as it is written, so that a write that
-    // fails leaves the rest.
+    // fails leaves the rest. A part whose write fails stays with them if
+    // memory ran out: nothing of it was written, as the buffers of the
+    // files are made before the first window, and of the console before
+    // a byte is copied.
     std::size_t k = 0;
     struct Drop {
       std::vector<Written::Part>& parts;
       std::size_t& k;
       ~Drop() { parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k)); }
     } drop{written_.parts, k};
-    try {
-      for (; k < written_.parts.size();) {
-        Written::Part& p = written_.parts[k++];
+    for (; k < written_.parts.size(); ++k) {
+      Written::Part& p = written_.parts[k];
+      try {
         if (p.to == &c_.console) {
           p.to->write(p.bytes.view());
         } else {
           p.to->write_block(p.bytes.view());
         }
+      } catch (const Abort&) {
+        ++k;
+        write_failed_ = true;
+        throw;
       }
-    } catch (const Abort&) {
-      write_failed_ = true;
-      throw;
     }
   }
 
@@ -969,6 +999,7 @@ class PieceTranslation {
   Context& c_;
   const SourceFile& source_;
   std::function<void()> before_writing_;
+  const PieceStageHook& stage_;
   const std::size_t window_pieces_;  // pieces a window holds at most
   const std::size_t piece_size_;
   const uint64_t size_;
@@ -989,12 +1020,16 @@ class PieceTranslation {
 }  // namespace
 
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs, std::size_t piece_size,
-                         const std::function<void()>& before_writing, PieceCounts* counts) {
+                         const std::function<void()>& before_writing, PieceCounts* counts,
+                         const PieceStageHook& stage) {
   begin_translation(c);
+  // The buffers of the files, as their first write would make them: a
+  // write of the pieces' bytes then never runs out of memory half way.
+  for (OutFile* f : {&c.main_out, &c.proto_out, &c.console}) f->room(1);
   piece_size = std::max<std::size_t>(piece_size, 1);
   PieceCounts ignored;
   PieceTranslation(c, source, thread_budget(std::max(jobs, 1u), piece_size), piece_size, before_writing,
-                   counts != nullptr ? *counts : ignored)
+                   counts != nullptr ? *counts : ignored, stage)
       .run();
   c.proto_out.flush();
   c.main_out.flush();

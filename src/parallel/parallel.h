@@ -58,15 +58,26 @@ struct PieceCounts {
   bool gave_up = false;
 };
 
+// Where the stages of a translation in pieces begin: a look ahead of
+// region i, the names and the run of piece i (both in one task of the
+// pool), window i on the writing thread (i its first piece), the names of
+// window i joining the main table (on the writing thread, after its
+// pieces were taken), and the end of the windows. A test may make an
+// allocation fail there or after it on the same thread, to see that every
+// such failure ends as line after line.
+enum class PieceStage : uint8_t { LOOK_AHEAD, PIECE, WINDOW, WINDOW_NAMES, END };
+using PieceStageHook = std::function<void(PieceStage, std::size_t)>;
+
 // Does what translate(c) does, reading the source from "source" instead of
 // c's stream, with up to "jobs" threads translating pieces of about
 // "piece_size" bytes. c's files, console and encoding are those of the run.
 // Throws Abort as translate does, after writing what came before it.
 // "before_writing", if given, runs once before anything is handed to c's
-// files (it may throw Abort).
+// files (it may throw Abort). "stage", if given, is called as each stage
+// begins, on the thread that runs it.
 void translate_in_pieces(Context& c, const SourceFile& source, unsigned jobs,
                          std::size_t piece_size = PIECE_SIZE,
                          const std::function<void()>& before_writing = {},
-                         PieceCounts* counts = nullptr);
+                         PieceCounts* counts = nullptr, const PieceStageHook& stage = {});
 
 }  // namespace quv
