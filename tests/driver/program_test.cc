@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "scratch_folder.h"
 #include "support.h"
 
 namespace quv {
@@ -23,27 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::crlf_lines;
 
-// A scratch folder in which the program runs; removed afterwards.
-class Program : public ::testing::Test {
+// The program run in a scratch folder of its own.
+class Program : public test::ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quv-prog-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void put(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ / name, std::ios::binary) << data;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  Program() : ScratchFolder("quv-prog-") {}
   bool exists(const std::string& name) { return fs::exists(dir_ / name); }
 
   // Runs quv with "args" (already shell-quoted) and the locale variables
@@ -59,7 +43,6 @@ class Program : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path dir_;
   std::string console_;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "driver/options.h"
+#include "scratch_folder.h"
 #include "support.h"
 
 namespace quv {
@@ -41,16 +42,13 @@ TEST(Options, MapAndReport) {
   }
 }
 
-class ReportRun : public ::testing::Test {
+class ReportRun : public test::ScratchFolder {
  protected:
+  ReportRun() : ScratchFolder("quv-report-") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quv-report-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "spiel.adv", std::ios::binary) << "rum flur\r\nraum halle\r\nname 'Halle'\r\n";
+    ScratchFolder::SetUp();
+    put("spiel.adv", "rum flur\r\nraum halle\r\nname 'Halle'\r\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   int run(const std::string& args) {
     const std::string cmd = "cd '" + dir_.string() + "' && LC_ALL=C '" QUV_BINARY "' " + args + " > .console 2>&1";
     const int status = std::system(cmd.c_str());
@@ -64,7 +62,6 @@ class ReportRun : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(dir_)) s.insert(fs::relative(e.path(), dir_).string());
     return s;
   }
-  fs::path dir_;
   std::string console_;
 };
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "scratch_folder.h"
 #include "support.h"
 
 namespace quv {
@@ -23,27 +24,10 @@ struct Outcome {
   std::string main, proto, console;
 };
 
-// A scratch folder in which the program runs; removed afterwards.
-class PiecesOnDisk : public ::testing::Test {
+// The program run in a scratch folder of its own.
+class PiecesOnDisk : public test::ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quv-pieces-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void put(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ / name, std::ios::binary) << data;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  PiecesOnDisk() : ScratchFolder("quv-pieces-") {}
   // Runs "before; WRAPPER quv ARGS" in a shell in the folder (the limits
   // of "before" hold for quv alone) and collects what it wrote; the output
   // files of an earlier run are removed first.
@@ -68,7 +52,6 @@ class PiecesOnDisk : public ::testing::Test {
     EXPECT_EQ(r.console, whole.console);
   }
 
-  fs::path dir_;
 };
 
 // "part" again and again, to at least "size" bytes, after "head".
